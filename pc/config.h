@@ -1,0 +1,75 @@
+// machine.toml: the hardware of one machine folder.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+struct DriveConfig {
+    char letter = 'C';
+    std::string folder;          // absolute host path
+    uint64_t size = 32ull << 20; // capacity in bytes
+    uint16_t cluster = 2048;
+    std::string label;
+    bool network = false;
+};
+
+struct FloppyConfig {
+    char letter = 'A';
+    std::string type = "1.2M";
+    std::string disk;                 // absolute host path, "" = empty drive
+    std::vector<std::string> stack;   // absolute host paths of the diskettes to swap through
+};
+
+struct Rb4Config {
+    int interrupt = 124;
+    uint16_t segment = 0x2000;
+    uint16_t word = 0x0001;
+};
+
+struct MachineConfig {
+    std::string folder;               // the machine folder, absolute
+    bool mono = false;
+    int floppy_drives = 1;
+    std::optional<uint16_t> equipment;
+    uint32_t free_memory = 400000;
+    std::optional<std::string> clock; // "1990-03-01T08:00:00"
+    std::vector<DriveConfig> drives;
+    std::vector<FloppyConfig> floppies;
+    std::optional<Rb4Config> rb4;
+    bool netware_shell = false;
+};
+
+// A fault in machine.toml: the file, the line (0 when none applies) and the reason.
+struct ConfigError : std::runtime_error {
+    std::string file;
+    int line;
+    ConfigError(std::string f, int l, const std::string& reason)
+        : std::runtime_error(reason), file(std::move(f)), line(l) {}
+    std::string where() const { return file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + what(); }
+};
+
+// Reads DIR/machine.toml; throws ConfigError for an unknown key, a wrong type, a missing folder or
+// a size that does not parse.
+MachineConfig load_config(const std::string& machine_dir);
+
+// The text of a fresh machine.toml as `orvanpc new` writes it.
+std::string default_config_text();
+
+// "32M", "1440K", "1.2M", "362496" -> bytes; nullopt when it does not parse.
+std::optional<uint64_t> parse_size(const std::string& text);
+
+// Diskette types: capacity DOS reports, and the index stored in the kernel.
+struct DisketteType {
+    const char* name;
+    uint32_t bytes;
+    uint16_t cluster;
+};
+const DisketteType* diskette_type(const std::string& name);
+const DisketteType& diskette_type(uint8_t index);
+uint8_t diskette_type_index(const std::string& name);
+
+}  // namespace pc

@@ -1,0 +1,92 @@
+// The DOS kernel's machine-wide state: the part of the shared memory file beyond the first
+// megabyte. Every process of a machine maps it. The layout is fixed and versioned: a state file
+// whose magic or version differs is rebuilt at boot, never read.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace pc {
+
+constexpr char KERNEL_MAGIC[8] = {'O', 'R', 'V', 'A', 'N', 'P', 'C', '1'};
+constexpr uint32_t KERNEL_VERSION = 3;
+
+constexpr int DRIVE_COUNT = 26;
+constexpr int HOST_PATH_MAX = 512;
+constexpr int DOS_PATH_MAX = 67;   // "\" + 64 characters + room for the terminator
+constexpr int MAX_DEPTH = 24;      // nested programs (parent waiting for child)
+constexpr int HANDLES = 20;
+constexpr int ENV_MAX = 4096;
+constexpr int CHAIN_MAX = 32768;
+
+enum class DriveKind : uint8_t { none = 0, folder = 1, floppy = 2 };
+enum class DisplayKind : uint8_t { colour = 0, mono = 1 };
+
+struct DriveSlot {
+    DriveKind kind;
+    uint8_t network;                 // a NetWare volume mapped to this letter
+    uint16_t cluster;                // bytes per cluster
+    uint32_t capacity_kb;            // hard disks: capacity in KiB (floppies: from the diskette)
+    uint8_t floppy_type;             // floppies: 0 360K, 1 720K, 2 1.2M, 3 1.44M
+    char label[12];
+    char host[HOST_PATH_MAX];        // folder, or the diskette in a floppy drive ("" = empty)
+    std::atomic<uint32_t> generation;  // bumped by every insert and eject
+    char cwd[DOS_PATH_MAX + 1];      // current directory without drive, e.g. "\KIT"
+};
+
+// One handle of a process's handle table, as a child inherits it.
+struct HandleSlot {
+    int32_t host_fd;                 // -1 free
+    uint8_t device;                  // 0 file, 1 CON, 2 NUL
+    uint8_t drive;                   // 0 = A:
+    uint8_t access;                  // open mode byte of 3Dh
+    uint8_t reserved;
+    char path[DOS_PATH_MAX + 14];    // canonical DOS path of the file
+};
+
+struct ProcessSlot {
+    int32_t host_pid;
+    uint8_t return_code;             // of the last child (4Dh)
+    uint8_t exit_type;               // 0 normal, 1 Ctrl-C, 2 critical error, 3 resident
+    uint16_t env_size;
+    char program[DOS_PATH_MAX + 14]; // full DOS path of the running program
+    uint8_t tail[128];               // command tail, count byte first, as at PSP:0080
+    char env[ENV_MAX];               // NAME=VALUE\0 ... \0
+    HandleSlot handles[HANDLES];
+};
+
+struct Kernel {
+    char magic[8];
+    uint32_t version;
+    uint32_t size;                   // sizeof(Kernel) when it was written
+
+    // machine configuration, as boot read it from machine.toml
+    DisplayKind display;
+    uint8_t floppy_drives;
+    uint8_t netware_shell;
+    uint8_t fixed_clock;
+    uint32_t free_memory;            // bytes a program finds free
+    uint32_t resident_bytes;         // held by resident programs
+    int64_t clock_start;             // PC time at boot, seconds since 1970 (local, no zone)
+    int64_t host_start_ns;           // host monotonic clock at boot
+
+    // DOS's machine-wide state
+    uint8_t current_drive;           // 0 = A:
+    uint8_t verify;
+    uint8_t break_flag;
+    uint8_t netware_lock_mode;
+    DriveSlot drives[DRIVE_COUNT];
+
+    // the running programs, outermost first; depth is the index of the running one
+    int32_t depth;
+    ProcessSlot processes[MAX_DEPTH];
+
+    // the hand-over record of a chain, written by the chaining program, taken by the next
+    uint8_t chain_present;
+    uint32_t chain_size;
+    uint8_t chain[CHAIN_MAX];
+
+    // the screen changes count, for front-ends that redraw on change
+    std::atomic<uint32_t> screen_serial;
+};
+
+}  // namespace pc

@@ -1,0 +1,135 @@
+// The machine as one running program sees it: the shared memory, the kernel state, its drives,
+// its console, and the program's own DOS state (handles, transfer area, handlers).
+//
+// Each DOS program is one host process; it attaches to its machine at start-up (run_program) and
+// reaches it only through intr() and the memory.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/config.h"
+#include "pc/drives/drive.h"
+#include "pc/kernel.h"
+#include "pc/memory.h"
+#include "pc/regs.h"
+
+namespace pc {
+
+// Where a program's console requests go: the orvanpc front-end over its channel, or, in a test
+// that runs the PC in its own process, a local queue.
+class Console {
+public:
+    virtual ~Console() = default;
+    // Blocks until a key is in the BIOS keyboard buffer. Returns false when no key will ever come.
+    virtual bool wait_key() = 0;
+    // One line of the event record ("beep", "exec C:\KIT\X.EXE /Y", ...).
+    virtual void event(const std::string& line) = 0;
+    // Video memory or the cursor changed; a front-end may redraw.
+    virtual void screen_changed() {}
+};
+
+// A key as the BIOS buffer holds it.
+struct Key {
+    uint8_t ascii = 0;
+    uint8_t scan = 0;
+    uint16_t word() const { return uint16_t(scan << 8 | ascii); }
+};
+
+// A console for tests: keys from a queue, events into a list.
+class LocalConsole : public Console {
+public:
+    std::vector<Key> keys;            // delivered front first
+    std::vector<std::string> events;
+    bool wait_key() override;
+    void event(const std::string& line) override { events.push_back(line); }
+};
+
+// An open DOS handle of this program.
+struct OpenHandle {
+    std::unique_ptr<File> file;  // null for a device
+    uint8_t device = 0;          // 0 file, 1 CON, 2 NUL
+    uint8_t drive = 0;
+    uint8_t access = 0;          // 3Dh's mode byte
+    uint32_t position = 0;
+    std::string path;            // canonical DOS path, "C:\KIT\X.DAT"
+};
+
+// Thrown by DOS function 4Ch: the program ends with this code. run_program catches it.
+struct ProgramExit {
+    int code;
+};
+
+using HostHandler = std::function<void(Regs&)>;
+
+class Machine {
+public:
+    Memory mem;
+    Kernel* kernel = nullptr;
+    std::unique_ptr<Console> console;
+    std::string state_dir;   // the machine's state/ folder on the host
+
+    // this program's DOS state
+    std::array<std::shared_ptr<OpenHandle>, HANDLES> handles;
+    FarPtr dta{PSP_SEGMENT, 0x80};
+    std::vector<HostHandler> host_code;  // handlers at HOST_CODE_SEGMENT:index
+
+    ProcessSlot& self() { return kernel->processes[kernel->depth]; }
+
+    // The drive with index 0 (A:) to 25, or null when there is no such drive. A floppy drive
+    // with no diskette has a drive that answers "not ready".
+    Drive* drive(int index);
+    // Forget the opened back-end of a drive (after an insert or eject of this process).
+    void drive_changed(int index);
+
+    // A far address that calls fn when an interrupt vector points at it.
+    FarPtr host_address(HostHandler fn);
+
+    void event(const std::string& line) { if (console) console->event(line); }
+
+private:
+    struct OpenedDrive {
+        std::unique_ptr<Drive> drive;
+        uint32_t generation = 0;
+    };
+    std::array<OpenedDrive, DRIVE_COUNT> drives_;
+    std::vector<uint8_t> own_memory_ = std::vector<uint8_t>(PRIVATE_SIZE);
+    void* mapping_ = nullptr;
+    size_t mapping_size_ = 0;
+
+    friend void attach(const std::string&, std::unique_ptr<Console>, int);
+    friend void detach();
+};
+
+// The machine of this process. Valid after attach() (run_program does it).
+Machine& machine();
+
+// Maps the state of a booted machine and becomes the program at nesting depth `depth`.
+void attach(const std::string& state_dir, std::unique_ptr<Console> console, int depth);
+void detach();
+
+// Writes a fresh state for the machine described by config into state_dir: memory, vectors,
+// BIOS data area, drives and diskettes, the clock. The files on the drives stay as they are.
+void boot(const MachineConfig& config, const std::string& state_dir);
+
+// Raises software interrupt n through the vector table.
+void intr(uint8_t n, Regs& r);
+
+// The start of every DOS program's host executable: attaches to the machine the parent named,
+// runs entry, and turns its end (return or 4Ch) into the host exit code.
+int run_program(int argc, char** argv, int (*entry)());
+
+// The command tail of this program (PSP:0080), without the count byte and the CR.
+std::string command_tail();
+
+// Chaining: replaces this program by another, handing over record (the PC carries the bytes as
+// they are). Returns only when the program cannot be started, with the DOS error code.
+uint8_t chain(const std::string& dos_path, const std::string& tail, const std::string& record);
+// The hand-over record this program was chained with, if any; taking it removes it.
+std::optional<std::string> take_chain_record();
+
+}  // namespace pc

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, where they are missing.
+set -e
+need=""
+for p in cmake g++ make pkg-config libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev \
+         libncurses-dev libpng-dev fonts-terminus-otb attr tmux; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
+done
+if [ -n "$need" ]; then
+  echo "installing:$need"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq $need >/dev/null
+fi

@@ -3,7 +3,7 @@
 set -e
 need=""
 for p in cmake g++ make pkg-config libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev \
-         libncurses-dev libpng-dev fonts-terminus-otb attr tmux; do
+         libncurses-dev libpng-dev attr tmux; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
 done
 if [ -n "$need" ]; then

@@ -1,0 +1,29 @@
+// The BIOS services: video (int 10h), keyboard (int 16h), time of day (int 1Ah).
+#pragma once
+#include <cstdint>
+
+#include "pc/machine.h"
+#include "pc/regs.h"
+
+namespace pc {
+
+void int10(Regs& r);
+void int16(Regs& r);
+void int1a(Regs& r);
+
+// Teletype output of one character at the cursor, as int 10h 0Eh does it (BEL beeps, CR, LF,
+// BS, scrolling at the bottom). DOS's console output goes through it.
+void tty_out(uint8_t ch);
+
+// Keyboard buffer of the BIOS data area: a key waiting, without taking it; taking one (blocking
+// through the console when none waits); putting one (front-ends, typeahead).
+bool key_waiting(Key& k);
+Key key_take();
+bool key_put(Key k);
+void key_flush();
+
+// The PC's clock: seconds since 1970 (local time of the PC) and ticks since midnight.
+int64_t clock_now();
+uint32_t ticks_since_midnight();
+
+}  // namespace pc

@@ -1,0 +1,26 @@
+// The DOS kernel's services (int 21h), one group a file; int21() dispatches on AH.
+#pragma once
+#include "pc/regs.h"
+
+namespace pc {
+
+void int21(Regs& r);
+
+// console.cpp: 01h 02h 06h 07h 08h 09h 0Ah 0Bh 0Ch
+void dos_console(Regs& r);
+// disks.cpp: 0Eh 19h 1Ah 2Fh 36h 2Eh 54h
+void dos_disks(Regs& r);
+// files.cpp: 3Ch 3Dh 3Eh 3Fh 40h 42h 44h 45h 46h 57h 5Bh
+void dos_files(Regs& r);
+// directories.cpp: 39h 3Ah 3Bh 41h 43h 47h 4Eh 4Fh 56h
+void dos_directories(Regs& r);
+// execution.cpp: 4Bh 4Ch 4Dh 31h 62h
+void dos_execution(Regs& r);
+// memory.cpp: 48h 49h 4Ah
+void dos_memory(Regs& r);
+// system.cpp: 25h 35h 30h 2Ah 2Bh 2Ch 2Dh 33h
+void dos_system(Regs& r);
+// netware/shell.cpp: the NetWare shell's functions (B4h-F3h); plain DOS answers AL = 0
+void netware_shell(Regs& r);
+
+}  // namespace pc

@@ -27,3 +27,9 @@ int64_t clock_now();
 uint32_t ticks_since_midnight();
 
 }  // namespace pc
+
+namespace pc {
+// The speaker: a beep (BEL), and a tone of hz for ticks of 1/18.2 s; both are events.
+void beep();
+void tone(int hz, int ticks);
+}  // namespace pc

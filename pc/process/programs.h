@@ -1,0 +1,37 @@
+// The PC's fixed registry of programs, the program stubs that name them on a drive, and the start
+// of a program's host process.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// Every name a stub may start: the kit's programs, COMMAND, the stand-ins, the PC's test programs.
+const std::vector<std::string>& registered_names();
+// The host executable of a registered program (upper or lower case name), or nullopt when the
+// name is not registered. The file may be missing when the program is not built.
+std::optional<std::string> program_executable(const std::string& name);
+// The bytes of a stub: "ORVANPC-PROGRAM NAME\r\n".
+std::string stub_text(const std::string& name);
+// The registered program a file's bytes name, or nullopt when they are no valid stub.
+std::optional<std::string> stub_program(const std::string& bytes);
+
+// What a new program gets: its DOS path, command tail and environment block (NAME=VALUE\0...\0).
+struct ProgramStart {
+    std::string executable;  // host path
+    std::string dos_path;    // "C:\KIT\START.EXE"
+    std::string tail;        // without count byte and CR
+    std::string env;         // environment block
+};
+
+// Writes the program's slot at depth (path, tail, environment; the handles come from the
+// caller's table) and starts its host process with the channel and state named in the host
+// environment. Returns the host pid, or -1 when it cannot start.
+int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd);
+
+// The environment block as NAME=VALUE strings, and back.
+std::vector<std::string> env_entries(const std::string& block);
+std::string env_block(const std::vector<std::string>& entries);
+
+}  // namespace pc

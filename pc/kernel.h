@@ -82,11 +82,13 @@ struct Kernel {
 
     // the hand-over record of a chain, written by the chaining program, taken by the next
     uint8_t chain_present;
+    int32_t chain_depth;             // the depth of the program it is meant for
     uint32_t chain_size;
     uint8_t chain[CHAIN_MAX];
 
     // the screen changes count, for front-ends that redraw on change
     std::atomic<uint32_t> screen_serial;
+    std::atomic<uint32_t> screen_pending;  // a SCREEN message is on its way; the front-end clears it
 };
 
 }  // namespace pc

@@ -103,6 +103,7 @@ private:
 
     friend void attach(const std::string&, std::unique_ptr<Console>, int);
     friend void detach();
+    friend Machine& map_machine(const std::string&);
 };
 
 // The machine of this process. Valid after attach() (run_program does it).
@@ -111,6 +112,11 @@ Machine& machine();
 // Maps the state of a booted machine and becomes the program at nesting depth `depth`.
 void attach(const std::string& state_dir, std::unique_ptr<Console> console, int depth);
 void detach();
+// Maps a booted machine's memory and kernel for a front-end (orvanpc), without becoming one of
+// its programs: machine().mem and machine().kernel work, the rest does not.
+Machine& map_machine(const std::string& state_dir);
+// True when state_dir holds a state file of this layout.
+bool state_is_current(const std::string& state_dir);
 
 // Writes a fresh state for the machine described by config into state_dir: memory, vectors,
 // BIOS data area, drives and diskettes, the clock. The files on the drives stay as they are.

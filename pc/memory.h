@@ -16,6 +16,7 @@ constexpr uint32_t MEGABYTE = 0x100000;
 // Segments of the address map.
 constexpr uint16_t PSP_SEGMENT = 0x1000;      // the program's PSP (256 bytes)
 constexpr uint16_t DATA_SEGMENT = 0x1010;     // the program's data segment (64K)
+constexpr uint16_t ENV_SEGMENT = 0x2010;      // the program's copy of its environment (4K)
 constexpr uint32_t PRIVATE_BASE = 0x10000;    // linear start of the program's own window
 constexpr uint32_t PRIVATE_SIZE = 0x20000;
 constexpr uint16_t HOST_CODE_SEGMENT = 0x3000;  // far addresses of the program's own handlers

@@ -1,5 +1,6 @@
 // The DOS kernel's services (int 21h), one group a file; int21() dispatches on AH.
 #pragma once
+#include "pc/kernel.h"
 #include "pc/regs.h"
 
 namespace pc {
@@ -20,6 +21,9 @@ void dos_execution(Regs& r);
 void dos_memory(Regs& r);
 // system.cpp: 25h 35h 30h 2Ah 2Bh 2Ch 2Dh 33h
 void dos_system(Regs& r);
+// handles.cpp: a child inherits its parent's handle table through its slot
+void handles_to_slot(ProcessSlot& slot);
+void handles_from_slot(const ProcessSlot& slot);
 // netware/shell.cpp: the NetWare shell's functions (B4h-F3h); plain DOS answers AL = 0
 void netware_shell(Regs& r);
 

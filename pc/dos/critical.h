@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pc/drives/drive.h"
+#include "pc/regs.h"
 
 namespace pc {
 
@@ -12,6 +13,9 @@ enum class CriticalAnswer : uint8_t { ignore = 0, retry = 1, abort = 2, fail = 3
 // handler of the program's own, DOS's handler shows "Abort, Retry, Fail?" and reads a key. An
 // abort ends the program (it does not return).
 CriticalAnswer critical_error(int drive, const Status& s);
+
+// DOS's own int 24h handler, for programs that install none: "Abort, Retry, Fail?".
+void int24_default(Regs& r);
 
 // Runs op until it succeeds or fails for good, going through int 24h for each device error: a
 // retry runs it again, a fail gives FAIL_ON_INT24, an ignore counts as success.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/kernel.h"
+
 namespace pc {
 
 // Every name a stub may start: the kit's programs, COMMAND, the stand-ins, the PC's test programs.
@@ -24,6 +26,9 @@ struct ProgramStart {
     std::string tail;        // without count byte and CR
     std::string env;         // environment block
 };
+
+// Writes a program's path, command tail and environment into its slot.
+void write_slot(ProcessSlot& slot, const ProgramStart& p);
 
 // Writes the program's slot at depth (path, tail, environment; the handles come from the
 // caller's table) and starts its host process with the channel and state named in the host

@@ -1,0 +1,355 @@
+// machine.toml: read with toml++, every value checked, every fault reported with its line.
+#include "pc/config.h"
+
+#include <toml++/toml.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace pc {
+
+namespace {
+
+const char* type_name(toml::node_type t) {
+    switch (t) {
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::string: return "a text";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a number with a fraction";
+    case toml::node_type::boolean: return "true or false";
+    case toml::node_type::date: return "a date";
+    case toml::node_type::time: return "a time";
+    case toml::node_type::date_time: return "a date and time";
+    default: return "nothing";
+    }
+}
+
+// One machine.toml being read: where it is, and how to complain about a value in it.
+struct Reader {
+    std::string file;        // as the user named it
+    fs::path machine;        // absolute machine folder
+
+    [[noreturn]] void fail(const toml::node& n, const std::string& reason) const {
+        throw ConfigError(file, int(n.source().begin.line), reason);
+    }
+    [[noreturn]] void wrong_type(const toml::node& n, const std::string& name, const char* wanted) const {
+        fail(n, name + " must be " + wanted + ", not " + type_name(n.type()));
+    }
+
+    int64_t integer(const toml::node& n, const std::string& name, int64_t lo, int64_t hi) const {
+        auto v = n.value_exact<int64_t>();
+        if (!v) wrong_type(n, name, "an integer");
+        if (*v < lo || *v > hi)
+            fail(n, name + " must be " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " +
+                        std::to_string(*v));
+        return *v;
+    }
+    std::string text(const toml::node& n, const std::string& name) const {
+        auto v = n.value_exact<std::string>();
+        if (!v) wrong_type(n, name, "a text");
+        return *v;
+    }
+    bool boolean(const toml::node& n, const std::string& name) const {
+        auto v = n.value_exact<bool>();
+        if (!v) wrong_type(n, name, "true or false");
+        return *v;
+    }
+    const toml::table& table(const toml::node& n, const std::string& name) const {
+        if (!n.is_table()) wrong_type(n, name, "a table");
+        return *n.as_table();
+    }
+
+    // A path relative to the machine folder, made absolute.
+    std::string host_path(const std::string& rel) const {
+        std::string p = (machine / rel).lexically_normal().string();
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        return p;
+    }
+    // A size as text ("32M") or as a number of bytes.
+    uint64_t size(const toml::node& n, const std::string& name) const {
+        if (auto bytes = n.value_exact<int64_t>()) {
+            if (*bytes <= 0) fail(n, name + " must be more than 0 bytes");
+            return uint64_t(*bytes);
+        }
+        std::string t = text(n, name);
+        auto bytes = parse_size(t);
+        if (!bytes) fail(n, name + " \"" + t + "\" is no size (say \"32M\", \"1440K\" or a number of bytes)");
+        if (*bytes == 0) fail(n, name + " must be more than 0 bytes");
+        return *bytes;
+    }
+    // A folder that must exist.
+    std::string folder(const toml::node& n, const std::string& name) const {
+        std::string rel = text(n, name);
+        std::string p = host_path(rel);
+        std::error_code ec;
+        if (!fs::exists(p, ec)) fail(n, name + " \"" + rel + "\" does not exist");
+        if (!fs::is_directory(p, ec)) fail(n, name + " \"" + rel + "\" is no folder");
+        return p;
+    }
+    // A diskette: a diskette folder or an .img/.ima image file.
+    std::string diskette(const toml::node& n, const std::string& name) const {
+        std::string rel = text(n, name);
+        std::string p = host_path(rel);
+        std::string why = diskette_problem(p);
+        if (!why.empty()) fail(n, name + " \"" + rel + "\" " + why);
+        return p;
+    }
+    void unknown(const toml::node& n, const std::string& key, const std::string& where) const {
+        fail(n, "unknown key \"" + key + "\" in " + where);
+    }
+};
+
+// Letter of a [drive.X] or [floppy.X] table, upper case, or 0 when the name is no single letter.
+char table_letter(std::string_view name) {
+    if (name.size() != 1 || !std::isalpha(static_cast<unsigned char>(name[0]))) return 0;
+    return char(std::toupper(static_cast<unsigned char>(name[0])));
+}
+
+bool valid_clock(const std::string& s) {
+    int y, mo, d, h, mi, se;
+    char tail;
+    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') || s[13] != ':' ||
+        s[16] != ':')
+        return false;
+    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%*c%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) return false;
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // DOS's calendar runs from 1980 to 2099
+    if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > days[mo - 1]) return false;
+    if (mo == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return false;
+    return h <= 23 && mi <= 59 && se <= 59;
+}
+
+void read_pc(const Reader& r, const toml::table& t, MachineConfig& c, bool& floppies_given) {
+    for (auto&& [k, v] : t) {
+        std::string key(k.str());
+        if (key == "display") {
+            std::string d = r.text(v, key);
+            if (d == "colour" || d == "color") c.mono = false;
+            else if (d == "mono") c.mono = true;
+            else r.fail(v, "display must be \"colour\" or \"mono\", not \"" + d + "\"");
+        } else if (key == "floppy_drives") {
+            c.floppy_drives = int(r.integer(v, key, 0, 2));
+            floppies_given = true;
+        } else if (key == "equipment") {
+            c.equipment = uint16_t(r.integer(v, key, 0, 0xFFFF));
+        } else if (key == "free_memory") {
+            c.free_memory = uint32_t(r.integer(v, key, 0, 655360));
+        } else if (key == "clock") {
+            std::string clock;
+            if (auto dt = v.value_exact<toml::date_time>()) {
+                if (dt->offset) r.fail(v, "clock is the PC's local time: give it without a time zone");
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02u", dt->date.year, dt->date.month,
+                              dt->date.day, dt->time.hour, dt->time.minute, dt->time.second);
+                clock = buf;
+            } else {
+                clock = r.text(v, key);
+            }
+            if (!valid_clock(clock))
+                r.fail(v, "clock \"" + clock + "\" is no date and time from 1980 to 2099 like \"1990-03-01T08:00:00\"");
+            clock[10] = 'T';
+            c.clock = clock;
+        } else {
+            r.unknown(v, key, "[pc]");
+        }
+    }
+}
+
+DriveConfig read_drive(const Reader& r, char letter, const toml::table& t) {
+    DriveConfig d;
+    d.letter = letter;
+    std::string where = std::string("[drive.") + letter + "]";
+    bool has_folder = false;
+    for (auto&& [k, v] : t) {
+        std::string key(k.str());
+        if (key == "folder") {
+            d.folder = r.folder(v, "folder");
+            has_folder = true;
+        } else if (key == "size") {
+            d.size = r.size(v, "size");
+        } else if (key == "cluster") {
+            int64_t c = r.integer(v, key, 512, 32768);
+            if (c & (c - 1)) r.fail(v, "cluster must be a power of two from 512 to 32768, not " + std::to_string(c));
+            d.cluster = uint16_t(c);
+        } else if (key == "label") {
+            std::string l = r.text(v, key);
+            if (l.size() > 11) r.fail(v, "label \"" + l + "\" is longer than 11 characters");
+            for (char& ch : l) {
+                if (static_cast<unsigned char>(ch) < 0x20 || std::string_view("\"*+,./:;<=>?[\\]|").find(ch) != std::string_view::npos)
+                    r.fail(v, "label \"" + l + "\" holds a character a DOS volume label cannot have");
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            }
+            d.label = l;
+        } else if (key == "network") {
+            d.network = r.boolean(v, key);
+        } else {
+            r.unknown(v, key, where);
+        }
+    }
+    if (!has_folder) r.fail(t, where + " needs a folder (folder = \"drives/" + std::string(1, letter) + "\")");
+    if (d.size < d.cluster) r.fail(t, where + " is smaller than one cluster");
+    return d;
+}
+
+FloppyConfig read_floppy(const Reader& r, char letter, const toml::table& t) {
+    FloppyConfig f;
+    f.letter = letter;
+    std::string where = std::string("[floppy.") + letter + "]";
+    for (auto&& [k, v] : t) {
+        std::string key(k.str());
+        if (key == "type") {
+            std::string type = r.text(v, key);
+            if (!diskette_type(type)) r.fail(v, "type \"" + type + "\" is no diskette type (360K, 720K, 1.2M or 1.44M)");
+            f.type = type;
+        } else if (key == "disk") {
+            f.disk = r.diskette(v, "disk");
+        } else if (key == "stack") {
+            const toml::array* a = v.as_array();
+            if (!a) r.wrong_type(v, key, "an array of diskettes");
+            for (auto&& item : *a) f.stack.push_back(r.diskette(item, "stack entry"));
+        } else {
+            r.unknown(v, key, where);
+        }
+    }
+    return f;
+}
+
+Rb4Config read_rb4(const Reader& r, const toml::table& t) {
+    Rb4Config b;
+    for (auto&& [k, v] : t) {
+        std::string key(k.str());
+        if (key == "interrupt") b.interrupt = int(r.integer(v, key, 90, 254));
+        else if (key == "segment") b.segment = uint16_t(r.integer(v, key, 0, 0xFFFF));
+        else if (key == "word") b.word = uint16_t(r.integer(v, key, 0, 0xFFFF));
+        else r.unknown(v, key, "[rb4]");
+    }
+    return b;
+}
+
+}  // namespace
+
+// Why a host path cannot be a diskette, or "" when it can be one.
+std::string diskette_problem(const std::string& host_path) {
+    std::error_code ec;
+    if (!fs::exists(host_path, ec)) return "does not exist";
+    if (fs::is_directory(host_path, ec)) return "";
+    std::string ext = fs::path(host_path).extension().string();
+    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (fs::is_regular_file(host_path, ec) && (ext == ".img" || ext == ".ima")) return "";
+    return "is neither a diskette folder nor an .img or .ima image";
+}
+
+MachineConfig load_config(const std::string& machine_dir) {
+    Reader r;
+    r.file = (fs::path(machine_dir) / "machine.toml").string();
+    std::error_code ec;
+    if (!fs::is_directory(machine_dir, ec)) throw ConfigError(machine_dir, 0, "no such machine folder");
+    r.machine = fs::absolute(machine_dir, ec).lexically_normal();
+    std::ifstream in(r.file, std::ios::binary);
+    if (!in) throw ConfigError(r.file, 0, "cannot read machine.toml (orvanpc new DIR makes a machine folder)");
+    std::ostringstream text;
+    text << in.rdbuf();
+
+    toml::table root;
+    try {
+        root = toml::parse(text.str(), r.file);
+    } catch (const toml::parse_error& e) {
+        throw ConfigError(r.file, int(e.source().begin.line), e.description().data());
+    }
+
+    MachineConfig c;
+    c.folder = r.host_path(".");
+    bool floppies_given = false;
+    std::set<char> floppy_letters;
+    std::vector<FloppyConfig> floppies;
+    for (auto&& [k, v] : root) {
+        std::string key(k.str());
+        if (key == "pc") {
+            read_pc(r, r.table(v, "[pc]"), c, floppies_given);
+        } else if (key == "drive") {
+            for (auto&& [name, table] : r.table(v, "drive")) {
+                char letter = table_letter(name.str());
+                if (letter < 'C') r.fail(table, "[drive." + std::string(name.str()) + "]: hard disks are the letters C to Z");
+                for (const DriveConfig& d : c.drives)
+                    if (d.letter == letter) r.fail(table, std::string("drive ") + letter + ": is given twice");
+                c.drives.push_back(read_drive(r, letter, r.table(table, "[drive." + std::string(name.str()) + "]")));
+            }
+        } else if (key == "floppy") {
+            for (auto&& [name, table] : r.table(v, "floppy")) {
+                char letter = table_letter(name.str());
+                if (letter != 'A' && letter != 'B')
+                    r.fail(table, "[floppy." + std::string(name.str()) + "]: floppy drives are A and B");
+                if (!floppy_letters.insert(letter).second) r.fail(table, std::string("floppy ") + letter + ": is given twice");
+                floppies.push_back(read_floppy(r, letter, r.table(table, "[floppy." + std::string(name.str()) + "]")));
+            }
+        } else if (key == "rb4") {
+            c.rb4 = read_rb4(r, r.table(v, "[rb4]"));
+        } else if (key == "netware") {
+            for (auto&& [nk, nv] : r.table(v, "[netware]")) {
+                if (nk.str() == "shell") c.netware_shell = r.boolean(nv, "shell");
+                else r.unknown(nv, std::string(nk.str()), "[netware]");
+            }
+        } else {
+            r.fail(v, "unknown key \"" + key + "\"");
+        }
+    }
+
+    // The floppy drives: as many as floppy_drives says (or as the [floppy.X] tables need), each
+    // one empty with a 1.2M drive unless its table says otherwise.
+    int needed = floppy_letters.count('B') ? 2 : floppy_letters.empty() ? 0 : 1;
+    if (floppies_given) {
+        for (auto&& [name, table] : *root["floppy"].as_table())
+            if (table_letter(name.str()) - 'A' >= c.floppy_drives)
+                r.fail(table, "[floppy." + std::string(name.str()) + "] is beyond floppy_drives = " +
+                                  std::to_string(c.floppy_drives));
+    } else if (needed > c.floppy_drives) {
+        c.floppy_drives = needed;
+    }
+    for (int i = 0; i < c.floppy_drives; ++i) {
+        FloppyConfig f;
+        f.letter = char('A' + i);
+        for (const FloppyConfig& given : floppies)
+            if (given.letter == f.letter) f = given;
+        c.floppies.push_back(f);
+    }
+    return c;
+}
+
+std::string default_config_text() {
+    return R"(# The hardware of this machine. Paths are relative to this folder.
+[pc]
+display = "colour"        # or "mono"
+floppy_drives = 1         # 0 to 2
+free_memory = 400000      # bytes a program finds free for its data
+# equipment = 0x41        # the equipment byte exactly, in place of display and floppy_drives
+# clock = "1990-03-01T08:00:00"   # a fixed start of the PC's clock, else the host's time
+
+[drive.C]
+folder = "drives/C"
+size = "32M"
+cluster = 2048
+label = "HARDDISK"
+
+[floppy.A]
+type = "1.2M"
+# disk = "diskettes/kit"                       # the diskette in the drive at start
+# stack = ["diskettes/conv1", "diskettes/conv2"] # diskettes to swap through
+
+# [rb4]                   # a resident B-tree manager loaded before the kit starts
+# interrupt = 124
+# segment = 0x2000
+# word = 0x0001
+
+# [netware]               # a NetWare shell and its server
+# shell = true
+)";
+}
+
+}  // namespace pc

@@ -1,0 +1,92 @@
+// Interrupt vectors (25h, 35h), the DOS version (30h), date and time (2Ah-2Dh), Ctrl-Break (33h).
+#include <ctime>
+
+#include "pc/bios/bios.h"
+#include "pc/dos/services.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+std::tm pc_time() {
+    time_t t = time_t(clock_now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm;
+}
+
+// Moves the PC's clock so that it now shows tm.
+void set_pc_time(std::tm tm) {
+    Kernel* k = machine().kernel;
+    k->clock_start += int64_t(timegm(&tm)) - clock_now();
+}
+
+}  // namespace
+
+void dos_system(Regs& r) {
+    Machine& m = machine();
+    switch (r.ah()) {
+    case 0x25: m.mem.set_vector(r.al(), {r.ds, r.dx}); break;
+    case 0x35: {
+        FarPtr v = m.mem.vector(r.al());
+        r.es = v.seg;
+        r.bx = v.off;
+        break;
+    }
+    case 0x30:
+        r.ax = 0x1E03;  // 3.30
+        r.bx = 0;
+        r.cx = 0;
+        break;
+    case 0x2A: {
+        std::tm tm = pc_time();
+        r.cx = uint16_t(tm.tm_year + 1900);
+        r.set_dh(uint8_t(tm.tm_mon + 1));
+        r.set_dl(uint8_t(tm.tm_mday));
+        r.set_al(uint8_t(tm.tm_wday));
+        break;
+    }
+    case 0x2B: {
+        std::tm tm = pc_time();
+        if (r.cx < 1980 || r.cx > 2099 || r.dh() < 1 || r.dh() > 12 || r.dl() < 1 || r.dl() > 31) {
+            r.set_al(0xFF);
+            break;
+        }
+        tm.tm_year = r.cx - 1900;
+        tm.tm_mon = r.dh() - 1;
+        tm.tm_mday = r.dl();
+        set_pc_time(tm);
+        r.set_al(0);
+        break;
+    }
+    case 0x2C: {
+        std::tm tm = pc_time();
+        r.set_ch(uint8_t(tm.tm_hour));
+        r.set_cl(uint8_t(tm.tm_min));
+        r.set_dh(uint8_t(tm.tm_sec));
+        r.set_dl(0);
+        break;
+    }
+    case 0x2D: {
+        if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) {
+            r.set_al(0xFF);
+            break;
+        }
+        std::tm tm = pc_time();
+        tm.tm_hour = r.ch();
+        tm.tm_min = r.cl();
+        tm.tm_sec = r.dh();
+        set_pc_time(tm);
+        r.set_al(0);
+        break;
+    }
+    case 0x33:
+        if (r.al() == 0) r.set_dl(m.kernel->break_flag);
+        else if (r.al() == 1) m.kernel->break_flag = r.dl() & 1;
+        break;
+    default: r.set_al(0); break;
+    }
+}
+
+}  // namespace pc

@@ -1,0 +1,373 @@
+#include "pc/machine.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#include "pc/bios/bios.h"
+#include "pc/channel.h"
+#include "pc/dos/critical.h"
+#include "pc/dos/services.h"
+#include "pc/drives/open_drive.h"
+#include "pc/process/programs.h"
+
+namespace pc {
+
+namespace {
+
+Machine the_machine;
+
+constexpr size_t STATE_SIZE = MEGABYTE + sizeof(Kernel);
+
+std::string memory_file(const std::string& state_dir) { return state_dir + "/memory"; }
+
+int64_t monotonic_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// "1990-03-01T08:00:00" as seconds since 1970, read as a wall-clock time without a zone.
+int64_t parse_clock(const std::string& text) {
+    std::tm tm{};
+    if (sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+               &tm.tm_min, &tm.tm_sec) != 6)
+        throw ConfigError("machine.toml", 0, "clock \"" + text + "\" is no date and time");
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return int64_t(timegm(&tm));
+}
+
+int64_t host_local_now() {
+    time_t now = time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return int64_t(now) + tm.tm_gmtoff;
+}
+
+void copy_text(char* to, size_t size, const std::string& from) {
+    std::memset(to, 0, size);
+    std::memcpy(to, from.data(), std::min(size - 1, from.size()));
+}
+
+void set_default_handles(ProcessSlot& slot) {
+    for (int h = 0; h < HANDLES; ++h) {
+        slot.handles[h] = {};
+        slot.handles[h].host_fd = -1;
+    }
+    for (int h = 0; h < 3; ++h) slot.handles[h].device = 1;  // CON
+    slot.handles[3].device = 2;                                 // AUX and PRN: nothing attached
+    slot.handles[4].device = 2;
+}
+
+void init_memory(uint8_t* shared, const MachineConfig& config) {
+    Memory mem(shared, nullptr);
+    // DOS's and the BIOS's services answer the low vectors; the user interrupts are free (0:0).
+    for (int n = 0; n < 0x40; ++n) mem.set_vector(uint8_t(n), {BIOS_SEGMENT, uint16_t(n)});
+    if (config.rb4) {
+        mem.set_vector(uint8_t(config.rb4->interrupt), {config.rb4->segment, 0});
+        mem.write16(uint32_t(config.rb4->interrupt) * 4 + 4, config.rb4->word);
+    }
+
+    uint16_t equipment = config.equipment.value_or(uint16_t(
+        (config.floppy_drives > 0 ? 0x01 | ((config.floppy_drives - 1) << 6) : 0) | (config.mono ? 0x30 : 0x20)));
+    mem.write16(bda::EQUIPMENT, equipment);
+    mem.write16(bda::MEMORY_KB, 640);
+    mem.write16(bda::KBD_HEAD, bda::KBD_BUFFER_START);
+    mem.write16(bda::KBD_TAIL, bda::KBD_BUFFER_START);
+    mem.write8(bda::VIDEO_MODE, config.mono ? 7 : 3);
+    mem.write16(bda::VIDEO_COLUMNS, 80);
+    mem.write16(bda::VIDEO_PAGE_SIZE, 4096);
+    mem.write8(bda::CURSOR_START, config.mono ? 11 : 6);
+    mem.write8(bda::CURSOR_END, config.mono ? 12 : 7);
+    mem.write16(bda::CRT_PORT, config.mono ? 0x3B4 : 0x3D4);
+    mem.write8(bda::ROWS_MINUS_1, 24);
+    uint16_t video = config.mono ? MONO_VIDEO : COLOUR_VIDEO;
+    for (uint16_t cell = 0; cell < 80 * 25; ++cell) {
+        mem.write8(video, uint16_t(cell * 2), ' ');
+        mem.write8(video, uint16_t(cell * 2 + 1), 0x07);
+    }
+}
+
+void init_kernel(Kernel& k, const MachineConfig& config) {
+    std::memcpy(k.magic, KERNEL_MAGIC, sizeof k.magic);
+    k.version = KERNEL_VERSION;
+    k.size = sizeof(Kernel);
+    k.display = config.mono ? DisplayKind::mono : DisplayKind::colour;
+    k.floppy_drives = uint8_t(config.floppy_drives);
+    k.netware_shell = config.netware_shell;
+    k.free_memory = config.free_memory;
+    k.fixed_clock = config.clock.has_value();
+    k.clock_start = config.clock ? parse_clock(*config.clock) : host_local_now();
+    k.host_start_ns = monotonic_ns();
+
+    for (const DriveConfig& d : config.drives) {
+        DriveSlot& s = k.drives[d.letter - 'A'];
+        s.kind = DriveKind::folder;
+        s.network = d.network;
+        s.cluster = d.cluster;
+        s.capacity_kb = uint32_t(d.size / 1024);
+        copy_text(s.label, sizeof s.label, d.label);
+        copy_text(s.host, sizeof s.host, d.folder);
+    }
+    for (const FloppyConfig& f : config.floppies) {
+        DriveSlot& s = k.drives[f.letter - 'A'];
+        s.kind = DriveKind::floppy;
+        s.floppy_type = diskette_type_index(f.type);
+        s.cluster = diskette_type(s.floppy_type).cluster;
+        s.capacity_kb = diskette_type(s.floppy_type).bytes / 1024;
+        copy_text(s.host, sizeof s.host, f.disk);
+    }
+    for (DriveSlot& s : k.drives) copy_text(s.cwd, sizeof s.cwd, "\\");
+    k.current_drive = 2;
+    if (k.drives[2].kind == DriveKind::none) {
+        for (int i = 0; i < DRIVE_COUNT; ++i)
+            if (k.drives[i].kind != DriveKind::none) { k.current_drive = uint8_t(i); break; }
+    }
+
+    k.depth = 0;
+    ProcessSlot& root = k.processes[0];
+    copy_text(root.program, sizeof root.program, "C:\\COMMAND.COM");
+    std::string env = env_block({"COMSPEC=C:\\COMMAND.COM", "PATH=", "PROMPT=$p$g"});
+    std::memcpy(root.env, env.data(), env.size());
+    root.env_size = uint16_t(env.size());
+    set_default_handles(root);
+}
+
+// Maps state_dir/memory read-write; throws when it is missing or of another layout.
+uint8_t* map_state(const std::string& state_dir) {
+    int fd = open(memory_file(state_dir).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("the machine has no state in " + state_dir + ": " + strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || size_t(st.st_size) != STATE_SIZE) {
+        close(fd);
+        throw std::runtime_error("the machine's state in " + state_dir + " is of another layout");
+    }
+    void* p = mmap(nullptr, STATE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) throw std::runtime_error("cannot map the machine's state: " + std::string(strerror(errno)));
+    auto* k = reinterpret_cast<Kernel*>(static_cast<uint8_t*>(p) + MEGABYTE);
+    if (std::memcmp(k->magic, KERNEL_MAGIC, sizeof k->magic) != 0 || k->version != KERNEL_VERSION ||
+        k->size != sizeof(Kernel)) {
+        munmap(p, STATE_SIZE);
+        throw std::runtime_error("the machine's state in " + state_dir + " is of another layout");
+    }
+    return static_cast<uint8_t*>(p);
+}
+
+// The console of a program run by orvanpc: requests over the inherited channel.
+class ChannelConsole : public Console {
+public:
+    explicit ChannelConsole(int fd) : fd_(fd) {}
+    ~ChannelConsole() override { close(fd_); }
+
+    bool wait_key() override {
+        uint8_t msg = channel::WAIT_KEY;
+        if (send(fd_, &msg, 1, MSG_NOSIGNAL) != 1) return false;
+        uint8_t reply = 0;
+        ssize_t n;
+        do n = recv(fd_, &reply, 1, 0);
+        while (n < 0 && errno == EINTR);
+        return n == 1 && reply == channel::KEY_READY;
+    }
+
+    void event(const std::string& line) override {
+        std::string msg = char(channel::EVENT) + line;
+        send(fd_, msg.data(), msg.size(), MSG_NOSIGNAL);
+    }
+
+    void screen_changed() override {
+        Kernel* k = the_machine.kernel;
+        k->screen_serial.fetch_add(1, std::memory_order_relaxed);
+        if (k->screen_pending.exchange(1) == 0) {
+            uint8_t msg = channel::SCREEN;
+            send(fd_, &msg, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool LocalConsole::wait_key() {
+    if (keys.empty()) return false;
+    key_put(keys.front());
+    keys.erase(keys.begin());
+    return true;
+}
+
+Machine& machine() { return the_machine; }
+
+void boot(const MachineConfig& config, const std::string& state_dir) {
+    std::filesystem::create_directories(state_dir);
+    std::string final_name = memory_file(state_dir);
+    std::string temp_name = final_name + ".new";
+    int fd = open(temp_name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write " + temp_name + ": " + strerror(errno));
+    if (ftruncate(fd, off_t(STATE_SIZE)) != 0) {
+        close(fd);
+        throw std::runtime_error("cannot size " + temp_name + ": " + strerror(errno));
+    }
+    void* p = mmap(nullptr, STATE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) throw std::runtime_error("cannot map " + temp_name);
+    auto* shared = static_cast<uint8_t*>(p);
+    init_memory(shared, config);
+    init_kernel(*new (shared + MEGABYTE) Kernel{}, config);
+    munmap(p, STATE_SIZE);
+    // A state file is either the old one or the new one whole, never half written.
+    if (rename(temp_name.c_str(), final_name.c_str()) != 0)
+        throw std::runtime_error("cannot replace " + final_name + ": " + strerror(errno));
+}
+
+bool state_is_current(const std::string& state_dir) {
+    try {
+        munmap(map_state(state_dir), STATE_SIZE);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Machine& map_machine(const std::string& state_dir) {
+    detach();
+    Machine& m = the_machine;
+    m.mapping_ = map_state(state_dir);
+    m.mapping_size_ = STATE_SIZE;
+    m.state_dir = state_dir;
+    m.mem = Memory(static_cast<uint8_t*>(m.mapping_), m.own_memory_.data());
+    m.kernel = reinterpret_cast<Kernel*>(static_cast<uint8_t*>(m.mapping_) + MEGABYTE);
+    return m;
+}
+
+void attach(const std::string& state_dir, std::unique_ptr<Console> console, int depth) {
+    Machine& m = map_machine(state_dir);
+    m.console = std::move(console);
+    if (depth < 0 || depth >= MAX_DEPTH) throw std::runtime_error("program nesting too deep");
+    m.kernel->depth = depth;
+    ProcessSlot& slot = m.self();
+    slot.host_pid = int32_t(getpid());
+
+    // The PSP: INT 20h at 0000, the environment segment at 002Ch, the command tail at 0080h.
+    std::fill(m.own_memory_.begin(), m.own_memory_.end(), 0);
+    m.mem.write16(PSP_SEGMENT, 0x00, 0x20CD);
+    m.mem.write16(PSP_SEGMENT, 0x02, 0xA000);
+    m.mem.write16(PSP_SEGMENT, 0x2C, ENV_SEGMENT);
+    uint8_t count = std::min<uint8_t>(slot.tail[0], 126);
+    m.mem.write8(PSP_SEGMENT, 0x80, count);
+    m.mem.write(PSP_SEGMENT, 0x81, slot.tail + 1, count);
+    m.mem.write8(PSP_SEGMENT, uint16_t(0x81 + count), 0x0D);
+    m.mem.write(ENV_SEGMENT, 0, slot.env, std::min<size_t>(slot.env_size, ENV_MAX));
+    m.dta = {PSP_SEGMENT, 0x80};
+    handles_from_slot(slot);
+}
+
+void detach() {
+    Machine& m = the_machine;
+    for (auto& h : m.handles) h.reset();
+    for (auto& d : m.drives_) d = {};
+    m.host_code.clear();
+    m.console.reset();
+    if (m.mapping_) munmap(m.mapping_, m.mapping_size_);
+    m.mapping_ = nullptr;
+    m.kernel = nullptr;
+    m.mem = Memory();
+}
+
+Drive* Machine::drive(int index) {
+    if (index < 0 || index >= DRIVE_COUNT || !kernel) return nullptr;
+    DriveSlot& slot = kernel->drives[index];
+    if (slot.kind == DriveKind::none) return nullptr;
+    OpenedDrive& d = drives_[index];
+    uint32_t generation = slot.generation.load();
+    if (!d.drive || d.generation != generation) {
+        d.drive = open_drive(slot);
+        d.generation = generation;
+    }
+    return d.drive.get();
+}
+
+void Machine::drive_changed(int index) {
+    if (index >= 0 && index < DRIVE_COUNT) drives_[index] = {};
+}
+
+FarPtr Machine::host_address(HostHandler fn) {
+    host_code.push_back(std::move(fn));
+    return {HOST_CODE_SEGMENT, uint16_t(host_code.size() - 1)};
+}
+
+void intr(uint8_t n, Regs& r) {
+    Machine& m = the_machine;
+    FarPtr v = m.mem.vector(n);
+    if (v.seg == HOST_CODE_SEGMENT && v.off < m.host_code.size()) {
+        // Copy: a handler may install further handlers.
+        HostHandler h = m.host_code[v.off];
+        h(r);
+        return;
+    }
+    if (v.seg != BIOS_SEGMENT) return;  // resident code of another program: nothing runs here
+    switch (v.off) {
+    case 0x10: int10(r); break;
+    case 0x16: int16(r); break;
+    case 0x1A: int1a(r); break;
+    case 0x21: int21(r); break;
+    case 0x24: int24_default(r); break;
+    default: break;
+    }
+}
+
+std::string command_tail() {
+    Machine& m = the_machine;
+    uint8_t count = m.mem.read8(PSP_SEGMENT, 0x80);
+    std::string tail(count, '\0');
+    m.mem.read(PSP_SEGMENT, 0x81, tail.data(), count);
+    return tail;
+}
+
+std::optional<std::string> take_chain_record() {
+    Kernel* k = the_machine.kernel;
+    if (!k || !k->chain_present || k->chain_depth != k->depth) return std::nullopt;
+    std::string record(reinterpret_cast<const char*>(k->chain), std::min<uint32_t>(k->chain_size, CHAIN_MAX));
+    k->chain_present = 0;
+    return record;
+}
+
+int run_program(int argc, char** argv, int (*entry)()) {
+    (void)argc;
+    const char* state = getenv(channel::ENV_STATE);
+    const char* console = getenv(channel::ENV_CONSOLE);
+    const char* depth = getenv(channel::ENV_DEPTH);
+    if (!state || !console || !depth) {
+        fprintf(stderr, "%s is a DOS program: run it on a machine, for example orvanpc run -- %s\n", argv[0],
+                argv[0]);
+        return 1;
+    }
+    int code;
+    try {
+        attach(state, std::make_unique<ChannelConsole>(atoi(console)), atoi(depth));
+    } catch (const std::exception& e) {
+        fprintf(stderr, "%s: %s\n", argv[0], e.what());
+        return 1;
+    }
+    try {
+        code = entry();
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+    detach();
+    return code & 0xFF;
+}
+
+}  // namespace pc

@@ -57,6 +57,9 @@ struct OpenHandle {
     uint8_t access = 0;          // 3Dh's mode byte
     uint32_t position = 0;
     std::string path;            // canonical DOS path, "C:\KIT\X.DAT"
+    bool written = false;        // written or created since it was opened: stamped at its close
+    bool stamped = false;        // 57h gave it a date and time, which its close keeps
+    uint16_t stamp_time = 0, stamp_date = 0;
 };
 
 // Thrown by DOS function 4Ch: the program ends with this code. run_program catches it.

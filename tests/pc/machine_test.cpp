@@ -1,0 +1,249 @@
+// The machine core: boot, the shared memory, vectors, memory and system services, exec's refusals.
+#include <gtest/gtest.h>
+
+#include "pc/dos/services.h"
+#include "pc/machine.h"
+#include "pc/process/programs.h"
+#include "tests/support/harness.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string toml_with(const std::string& pc_section, const std::string& extra = "") {
+    return "[pc]\n" + pc_section +
+           "\n[drive.C]\nfolder = \"drives/C\"\nsize = \"32M\"\ncluster = 2048\nlabel = \"HARDDISK\"\n"
+           "[floppy.A]\ntype = \"1.2M\"\n" + extra;
+}
+
+pc::Regs dos(pc::Regs r) {
+    pc::int21(r);
+    return r;
+}
+
+}  // namespace
+
+TEST(Boot, EquipmentByteFollowsTheDisplayAndFloppies) {
+    struct Case {
+        std::string pc;
+        uint16_t equipment;
+        uint8_t mode;
+    } cases[] = {
+        {"display = \"colour\"\nfloppy_drives = 1", 0x21, 3},
+        {"display = \"mono\"\nfloppy_drives = 1", 0x31, 7},
+        {"display = \"colour\"\nfloppy_drives = 2", 0x61, 3},
+        {"display = \"colour\"\nfloppy_drives = 0", 0x20, 3},
+        {"display = \"colour\"\nequipment = 0x41", 0x41, 3},
+    };
+    for (const Case& c : cases) {
+        TestMachine m(toml_with(c.pc));
+        m.boot_here();
+        pc::Memory& mem = pc::machine().mem;
+        EXPECT_EQ(mem.read16(pc::bda::EQUIPMENT), c.equipment) << c.pc;
+        EXPECT_EQ(mem.read8(pc::bda::VIDEO_MODE), c.mode) << c.pc;
+    }
+}
+
+TEST(Boot, VideoMemoryIsBlankAtTheDisplaysAddress) {
+    for (bool mono : {false, true}) {
+        TestMachine m(toml_with(mono ? "display = \"mono\"" : "display = \"colour\""));
+        m.boot_here();
+        pc::Memory& mem = pc::machine().mem;
+        uint16_t seg = mono ? pc::MONO_VIDEO : pc::COLOUR_VIDEO;
+        for (uint16_t cell : {0, 79, 1999}) {
+            EXPECT_EQ(mem.read8(seg, uint16_t(cell * 2)), ' ');
+            EXPECT_EQ(mem.read8(seg, uint16_t(cell * 2 + 1)), 0x07);
+        }
+    }
+}
+
+TEST(Boot, Rb4VectorAndTheWordAfterIt) {
+    TestMachine with(toml_with("display = \"colour\"", "[rb4]\ninterrupt = 124\nsegment = 0x2000\nword = 0x0001\n"));
+    with.boot_here();
+    pc::Memory& mem = pc::machine().mem;
+    EXPECT_EQ(mem.read16(124 * 4 + 2), 0x2000);
+    EXPECT_EQ(mem.read16(124 * 4 + 4), 0x0001);
+
+    TestMachine without(toml_with("display = \"colour\""));
+    without.boot_here();
+    // A user interrupt that nobody installed is 0000:0000, as on a PC.
+    EXPECT_EQ(pc::machine().mem.read16(124 * 4 + 2), 0);
+    EXPECT_EQ(pc::machine().mem.read16(124 * 4 + 4), 0);
+}
+
+TEST(Boot, AFreshBootForgetsTheLastRunButNotTheFiles) {
+    TestMachine m;
+    m.boot_here();
+    pc::machine().kernel->verify = 1;
+    pc::machine().mem.write8(pc::COLOUR_VIDEO, 0, 'X');
+    write_file(m.drive_c() + "/KEEP.TXT", "kept");
+    m.boot_here();
+    EXPECT_EQ(pc::machine().kernel->verify, 0);
+    EXPECT_EQ(pc::machine().mem.read8(pc::COLOUR_VIDEO, 0), ' ');
+    EXPECT_EQ(read_file(m.drive_c() + "/KEEP.TXT"), "kept");
+}
+
+TEST(Boot, StateOfAnotherLayoutIsNotRead) {
+    TestMachine m;
+    m.boot_here();
+    pc::detach();
+    EXPECT_TRUE(pc::state_is_current(m.path("state")));
+    write_file(m.path("state/memory"), std::string(4096, '\x55'));
+    EXPECT_FALSE(pc::state_is_current(m.path("state")));
+    EXPECT_THROW(pc::map_machine(m.path("state")), std::runtime_error);
+    m.boot_here();  // rebuilt
+    EXPECT_TRUE(pc::state_is_current(m.path("state")));
+}
+
+TEST(Interrupts, VectorsReachTheProgramsOwnHandlers) {
+    TestMachine m;
+    m.boot_here();
+    int calls = 0;
+    pc::FarPtr handler = pc::machine().host_address([&](pc::Regs& r) {
+        ++calls;
+        r.ax = 0x1234;
+    });
+    pc::Regs set;
+    set.ax = 0x2560;
+    set.ds = handler.seg;
+    set.dx = handler.off;
+    dos(set);
+    pc::Regs get;
+    get.ax = 0x3560;
+    get = dos(get);
+    EXPECT_EQ(get.es, handler.seg);
+    EXPECT_EQ(get.bx, handler.off);
+    pc::Regs r;
+    pc::intr(0x60, r);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(r.ax, 0x1234);
+    // An interrupt into code no program of ours holds does nothing.
+    pc::Regs none;
+    none.ax = 0x7777;
+    pc::intr(0x61, none);
+    EXPECT_EQ(none.ax, 0x7777);
+}
+
+TEST(SystemServices, VersionDateAndTimeFromTheMachineClock) {
+    TestMachine m(toml_with("display = \"colour\"\nclock = \"1990-03-01T08:00:00\""));
+    m.boot_here();
+    pc::Regs v;
+    v.ax = 0x3000;
+    v = dos(v);
+    EXPECT_EQ(v.al(), 3);
+    EXPECT_EQ(v.ah(), 30);
+    pc::Regs d;
+    d.ax = 0x2A00;
+    d = dos(d);
+    EXPECT_EQ(d.cx, 1990);
+    EXPECT_EQ(d.dh(), 3);
+    EXPECT_EQ(d.dl(), 1);
+    EXPECT_EQ(d.al(), 4);  // a Thursday
+    pc::Regs t;
+    t.ax = 0x2C00;
+    t = dos(t);
+    EXPECT_EQ(t.ch(), 8);
+    EXPECT_EQ(t.cl(), 0);
+    // Setting the time moves the machine's clock, not the host's.
+    pc::Regs st;
+    st.ax = 0x2D00;
+    st.cx = 0x1700;  // 23:00
+    st.dx = 0;
+    EXPECT_EQ(dos(st).al(), 0);
+    EXPECT_EQ(dos(t).ch(), 23);
+    st.cx = 0x1800;  // 24:00 is no time
+    EXPECT_EQ(dos(st).al(), 0xFF);
+}
+
+TEST(MemoryServices, FreeMemoryIsTheConfiguredLessResidentAndAllocated) {
+    TestMachine m(toml_with("display = \"colour\"\nfree_memory = 400000"));
+    m.boot_here();
+    pc::Regs ask;
+    ask.ax = 0x4800;
+    ask.bx = 0xFFFF;
+    ask = dos(ask);
+    EXPECT_TRUE(ask.carry());
+    EXPECT_EQ(ask.ax, pc::doserr::INSUFFICIENT_MEMORY);
+    EXPECT_EQ(ask.bx, 400000 / 16);
+
+    pc::Regs take;
+    take.ax = 0x4800;
+    take.bx = 1000;
+    EXPECT_FALSE(dos(take).carry());
+    pc::machine().kernel->resident_bytes = 16000;
+    ask.bx = 0xFFFF;
+    EXPECT_EQ(dos(ask).bx, 400000 / 16 - 1000 - 1000);
+}
+
+TEST(Programs, StubsNameOnlyRegisteredPrograms) {
+    EXPECT_EQ(pc::stub_text("start"), "ORVANPC-PROGRAM START\r\n");
+    EXPECT_EQ(pc::stub_program("ORVANPC-PROGRAM START\r\n"), "START");
+    EXPECT_EQ(pc::stub_program("ORVANPC-PROGRAM verlift\r\nanything"), "VERLIFT");
+    EXPECT_EQ(pc::stub_program("ORVANPC-PROGRAM /bin/sh\r\n"), std::nullopt);
+    EXPECT_EQ(pc::stub_program("ORVANPC-PROGRAM ../../bin/sh\r\n"), std::nullopt);
+    EXPECT_EQ(pc::stub_program("ORVANPC-PROGRAM NOSUCH\r\n"), std::nullopt);
+    EXPECT_EQ(pc::stub_program("MZ\x90\x00"), std::nullopt);
+    EXPECT_EQ(pc::stub_program("ORVANPC-PROGRAM START"), std::nullopt);  // no end of line
+    auto exe = pc::program_executable("command");
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(exe->substr(exe->rfind('/')), "/command");
+}
+
+TEST(Programs, ExecRefusesWhatIsNoProgram) {
+    TestMachine m;
+    m.boot_here();
+    write_file(m.drive_c() + "/DATA.EXE", "MZ not a stub");
+    write_file(m.drive_c() + "/SHELL.EXE", "ORVANPC-PROGRAM /bin/sh\r\n");
+    write_file(m.drive_c() + "/VERLIFT.EXE", pc::stub_text("VERLIFT"));
+    struct Case {
+        std::string path;
+        uint16_t error;
+    } cases[] = {
+        {"C:\\DATA.EXE", pc::doserr::INVALID_FORMAT},
+        {"C:\\SHELL.EXE", pc::doserr::INVALID_FORMAT},
+        {"C:\\MISSING.EXE", pc::doserr::FILE_NOT_FOUND},
+        {"C:\\NODIR\\X.EXE", pc::doserr::PATH_NOT_FOUND},
+    };
+    pc::Memory& mem = pc::machine().mem;
+    mem.write8(pc::DATA_SEGMENT, 0x400, 0);
+    mem.write8(pc::DATA_SEGMENT, 0x401, 0x0D);
+    mem.write16(pc::DATA_SEGMENT, 0x300, 0);
+    mem.write16(pc::DATA_SEGMENT, 0x302, 0x400);
+    mem.write16(pc::DATA_SEGMENT, 0x304, pc::DATA_SEGMENT);
+    for (const Case& c : cases) {
+        mem.write_asciiz(pc::DATA_SEGMENT, 0, c.path);
+        pc::Regs r;
+        r.ax = 0x4B00;
+        r.ds = pc::DATA_SEGMENT;
+        r.dx = 0;
+        r.es = pc::DATA_SEGMENT;
+        r.bx = 0x300;
+        r = dos(r);
+        EXPECT_TRUE(r.carry()) << c.path;
+        EXPECT_EQ(r.ax, c.error) << c.path;
+    }
+}
+
+TEST(Programs, AChainRecordIsForTheNextProgramOnly) {
+    TestMachine m;
+    m.boot_here();
+    pc::Kernel* k = pc::machine().kernel;
+    EXPECT_EQ(pc::take_chain_record(), std::nullopt);
+    std::string record(384, 'x');
+    std::memcpy(k->chain, record.data(), record.size());
+    k->chain_size = uint32_t(record.size());
+    k->chain_depth = 1;  // meant for a program at another depth
+    k->chain_present = 1;
+    EXPECT_EQ(pc::take_chain_record(), std::nullopt);
+    k->chain_depth = 0;
+    EXPECT_EQ(pc::take_chain_record(), record);
+    EXPECT_EQ(pc::take_chain_record(), std::nullopt);  // taking it removed it
+}
+
+TEST(Programs, EnvironmentBlocksRoundTrip) {
+    std::vector<std::string> entries{"COMSPEC=C:\\COMMAND.COM", "PATH=", "PROMPT=$p$g"};
+    std::string block = pc::env_block(entries);
+    EXPECT_EQ(block.back(), '\0');
+    EXPECT_EQ(pc::env_entries(block), entries);
+    EXPECT_TRUE(pc::env_entries(pc::env_block({})).empty());
+}

@@ -3,12 +3,15 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "pc/kernel.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +75,14 @@ struct Reader {
         while (p.size() > 1 && p.back() == '/') p.pop_back();
         return p;
     }
+    // The host path of a folder or diskette, which the kernel keeps in a slot of HOST_PATH_MAX.
+    std::string kept_path(const toml::node& n, const std::string& name, const std::string& rel) const {
+        std::string p = host_path(rel);
+        if (p.size() >= size_t(HOST_PATH_MAX))
+            fail(n, name + " \"" + rel + "\" is longer than " + std::to_string(HOST_PATH_MAX - 1) +
+                        " characters as a host path");
+        return p;
+    }
     // A size as text ("32M") or as a number of bytes.
     uint64_t size(const toml::node& n, const std::string& name) const {
         if (auto bytes = n.value_exact<int64_t>()) {
@@ -87,7 +98,7 @@ struct Reader {
     // A folder that must exist.
     std::string folder(const toml::node& n, const std::string& name) const {
         std::string rel = text(n, name);
-        std::string p = host_path(rel);
+        std::string p = kept_path(n, name, rel);
         std::error_code ec;
         if (!fs::exists(p, ec)) fail(n, name + " \"" + rel + "\" does not exist");
         if (!fs::is_directory(p, ec)) fail(n, name + " \"" + rel + "\" is no folder");
@@ -96,7 +107,7 @@ struct Reader {
     // A diskette: a diskette folder or an .img/.ima image file.
     std::string diskette(const toml::node& n, const std::string& name) const {
         std::string rel = text(n, name);
-        std::string p = host_path(rel);
+        std::string p = kept_path(n, name, rel);
         std::string why = diskette_problem(p);
         if (!why.empty()) fail(n, name + " \"" + rel + "\" " + why);
         return p;
@@ -198,6 +209,26 @@ DriveConfig read_drive(const Reader& r, char letter, const toml::table& t) {
     return d;
 }
 
+// A stack of diskettes: a list of them, or a folder whose diskettes (folders and images) are
+// taken in the order of their names.
+std::vector<std::string> read_stack(const Reader& r, const toml::node& v) {
+    std::vector<std::string> stack;
+    if (const toml::array* a = v.as_array()) {
+        for (auto&& item : *a) stack.push_back(r.diskette(item, "stack entry"));
+        return stack;
+    }
+    if (!v.is_string()) r.wrong_type(v, "stack", "a list of diskettes or a folder of them");
+    std::string folder = r.folder(v, "stack");
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(folder, ec)) {
+        std::string p = e.path().string();
+        if (e.path().filename().string()[0] != '.' && diskette_problem(p).empty()) stack.push_back(p);
+    }
+    std::sort(stack.begin(), stack.end());
+    if (stack.empty()) r.fail(v, "stack folder \"" + *v.value_exact<std::string>() + "\" holds no diskettes");
+    return stack;
+}
+
 FloppyConfig read_floppy(const Reader& r, char letter, const toml::table& t) {
     FloppyConfig f;
     f.letter = letter;
@@ -211,9 +242,7 @@ FloppyConfig read_floppy(const Reader& r, char letter, const toml::table& t) {
         } else if (key == "disk") {
             f.disk = r.diskette(v, "disk");
         } else if (key == "stack") {
-            const toml::array* a = v.as_array();
-            if (!a) r.wrong_type(v, key, "an array of diskettes");
-            for (auto&& item : *a) f.stack.push_back(r.diskette(item, "stack entry"));
+            f.stack = read_stack(r, v);
         } else {
             r.unknown(v, key, where);
         }
@@ -268,7 +297,7 @@ MachineConfig load_config(const std::string& machine_dir) {
     c.folder = r.host_path(".");
     bool floppies_given = false;
     std::set<char> floppy_letters;
-    std::vector<FloppyConfig> floppies;
+    std::vector<std::pair<FloppyConfig, const toml::node*>> floppies;  // with their tables
     for (auto&& [k, v] : root) {
         std::string key(k.str());
         if (key == "pc") {
@@ -287,7 +316,8 @@ MachineConfig load_config(const std::string& machine_dir) {
                 if (letter != 'A' && letter != 'B')
                     r.fail(table, "[floppy." + std::string(name.str()) + "]: floppy drives are A and B");
                 if (!floppy_letters.insert(letter).second) r.fail(table, std::string("floppy ") + letter + ": is given twice");
-                floppies.push_back(read_floppy(r, letter, r.table(table, "[floppy." + std::string(name.str()) + "]")));
+                floppies.emplace_back(read_floppy(r, letter, r.table(table, "[floppy." + std::string(name.str()) + "]")),
+                                      &table);
             }
         } else if (key == "rb4") {
             c.rb4 = read_rb4(r, r.table(v, "[rb4]"));
@@ -305,17 +335,17 @@ MachineConfig load_config(const std::string& machine_dir) {
     // one empty with a 1.2M drive unless its table says otherwise.
     int needed = floppy_letters.count('B') ? 2 : floppy_letters.empty() ? 0 : 1;
     if (floppies_given) {
-        for (auto&& [name, table] : *root["floppy"].as_table())
-            if (table_letter(name.str()) - 'A' >= c.floppy_drives)
-                r.fail(table, "[floppy." + std::string(name.str()) + "] is beyond floppy_drives = " +
-                                  std::to_string(c.floppy_drives));
+        for (auto& [f, table] : floppies)
+            if (f.letter - 'A' >= c.floppy_drives)
+                r.fail(*table, std::string("[floppy.") + f.letter + "] is beyond floppy_drives = " +
+                                   std::to_string(c.floppy_drives));
     } else if (needed > c.floppy_drives) {
         c.floppy_drives = needed;
     }
     for (int i = 0; i < c.floppy_drives; ++i) {
         FloppyConfig f;
         f.letter = char('A' + i);
-        for (const FloppyConfig& given : floppies)
+        for (auto& [given, table] : floppies)
             if (given.letter == f.letter) f = given;
         c.floppies.push_back(f);
     }

@@ -56,6 +56,10 @@ struct ConfigError : std::runtime_error {
 // a size that does not parse.
 MachineConfig load_config(const std::string& machine_dir);
 
+// Why a host path cannot be a diskette ("does not exist", "is neither a diskette folder nor an
+// .img or .ima image"), or "" when it is a diskette folder or an image file.
+std::string diskette_problem(const std::string& host_path);
+
 // The text of a fresh machine.toml as `orvanpc new` writes it.
 std::string default_config_text();
 

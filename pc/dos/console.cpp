@@ -1,0 +1,203 @@
+// DOS's console: the keyboard and screen functions of int 21h (01h 02h 06h 07h 08h 09h 0Ah 0Bh
+// 0Ch) and the CON device that handles read and write.
+//
+// Output goes through the BIOS teletype, with tabs expanded to the next multiple of 8 columns as
+// DOS's CON does. Input takes keys from the BIOS buffer, each read blocking until the front-end
+// delivers a key. Ctrl-C and Ctrl-Break are not looked for: no key of the PC's scripts makes them.
+#include "pc/dos/console.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/bios/bios.h"
+#include "pc/dos/services.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+// A function or cursor key read by 01h, 06h, 07h or 08h gives 0 first and its scan code at the
+// next read, so that a program sees the two bytes DOS gives for it.
+uint8_t pending_scan = 0;
+// The rest of a line of CON that handle reads have not taken yet.
+std::string cooked_rest;
+
+bool extended(Key k) { return k.ascii == 0 || (k.ascii == 0xE0 && k.scan != 0); }
+
+uint8_t column() { return machine().mem.read8(bda::CURSOR_POS); }
+
+void write_char(uint8_t c) {
+    if (c != '\t') return tty_out(c);
+    do tty_out(' ');
+    while (column() % 8 != 0);
+}
+
+void write_text(const char* s) {
+    while (*s) write_char(uint8_t(*s++));
+}
+
+uint8_t char_of(Key k) {
+    if (!extended(k)) return k.ascii;
+    pending_scan = k.scan;
+    return 0;
+}
+
+// One character of the keyboard, waiting for it.
+uint8_t read_char() {
+    if (pending_scan) return std::exchange(pending_scan, 0);
+    return char_of(key_take());
+}
+
+// 06h's input: a character only when one is waiting.
+bool poll_char(uint8_t& c) {
+    Key k;
+    if (pending_scan) c = std::exchange(pending_scan, 0);
+    else if (key_waiting(k)) c = char_of(key_take());
+    else return false;
+    return true;
+}
+
+// Removes the echo of one character of the line: width columns of it.
+void rub_out(int width) {
+    for (int i = 0; i < width; ++i) write_text("\b \b");
+}
+
+void buffered_input(Regs& r) {
+    Memory& mem = machine().mem;
+    uint8_t size = mem.read8(r.ds, r.dx);
+    if (size == 0) return;
+    std::string line = console_line(uint8_t(size - 1));
+    mem.write8(r.ds, uint16_t(r.dx + 1), uint8_t(line.size()));
+    mem.write(r.ds, uint16_t(r.dx + 2), line.data(), line.size());
+    mem.write8(r.ds, uint16_t(r.dx + 2 + line.size()), '\r');
+}
+
+}  // namespace
+
+void console_write(const uint8_t* data, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) write_char(data[i]);
+}
+
+std::string console_line(uint8_t max) {
+    std::string line;
+    std::vector<int> widths;  // columns each character's echo took
+    const uint8_t start = column();
+    for (;;) {
+        Key k = key_take();
+        if (extended(k)) continue;  // DOS's template keys: the kit keeps no template to recall
+        uint8_t c = k.ascii;
+        switch (c) {
+        case '\r': tty_out('\r'); return line;
+        case '\b':
+            if (!line.empty()) {
+                rub_out(widths.back());
+                line.pop_back();
+                widths.pop_back();
+            }
+            continue;
+        case 0x1B:  // the line is cancelled and typed afresh on a new line, under where it began
+            write_text("\\\r\n");
+            while (column() < start) tty_out(' ');
+            line.clear();
+            widths.clear();
+            continue;
+        case '\n': write_text("\r\n"); continue;  // a new screen line within the same input line
+        default: break;
+        }
+        if (line.size() >= max) {
+            beep();  // full: only Enter (and editing) is taken now
+            continue;
+        }
+        uint8_t before = column();
+        if (c == '\t') {
+            write_char(c);
+        } else if (c < 0x20) {
+            tty_out('^');
+            tty_out(uint8_t(c + '@'));
+        } else {
+            tty_out(c);
+        }
+        widths.push_back(column() >= before ? column() - before : 1);
+        line.push_back(char(c));
+    }
+}
+
+uint32_t console_read(uint8_t* to, uint32_t n) {
+    if (n == 0) return 0;
+    if (cooked_rest.empty()) {
+        std::string line = console_line(127);
+        tty_out('\n');
+        // Ctrl-Z marks the end of the input: what stands before it is the last of it.
+        size_t end = line.find('\x1A');
+        cooked_rest = end == std::string::npos ? line + "\r\n" : line.substr(0, end);
+    }
+    uint32_t count = std::min<uint32_t>(n, uint32_t(cooked_rest.size()));
+    std::copy_n(cooked_rest.begin(), count, to);
+    cooked_rest.erase(0, count);
+    return count;
+}
+
+void dos_console(Regs& r) {
+    Memory& mem = machine().mem;
+    switch (r.ah()) {
+    case 0x01: {
+        bool scan_code = pending_scan != 0;  // the second byte of a function key is not echoed
+        uint8_t c = read_char();
+        if (c != 0 && !scan_code) write_char(c);
+        r.set_al(c);
+        break;
+    }
+    case 0x02:
+        write_char(r.dl());
+        r.set_al(r.dl());
+        break;
+    case 0x06: {
+        if (r.dl() != 0xFF) {
+            write_char(r.dl());
+            r.set_al(r.dl());
+            break;
+        }
+        uint8_t c = 0;
+        bool got = poll_char(c);
+        r.set_al(c);
+        r.set_zero(!got);
+        break;
+    }
+    case 0x07:
+    case 0x08: r.set_al(read_char()); break;
+    case 0x09: {
+        uint16_t off = r.dx;
+        for (uint8_t c; (c = mem.read8(r.ds, off)) != '$'; ++off) {
+            write_char(c);
+            if (uint16_t(off + 1) == r.dx) break;  // a whole segment without '$'
+        }
+        r.set_al('$');
+        break;
+    }
+    case 0x0A: buffered_input(r); break;
+    case 0x0B: {
+        Key k;
+        r.set_al(pending_scan || key_waiting(k) ? 0xFF : 0x00);
+        break;
+    }
+    case 0x0C: {
+        key_flush();
+        pending_scan = 0;
+        uint8_t then = r.al();
+        if (then == 0x01 || then == 0x06 || then == 0x07 || then == 0x08 || then == 0x0A) {
+            r.set_ah(then);
+            dos_console(r);
+            r.set_ah(0x0C);
+        } else {
+            r.set_al(0);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace pc

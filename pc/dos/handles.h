@@ -1,0 +1,47 @@
+// The program's handle table (20 handles, as DOS gives a process) and what the file and directory
+// services share: a handle's close, the PC's date and time stamp, path names resolved for a call.
+//
+// A handle is a shared OpenHandle: 45h and 46h put the same one into a second handle, so that
+// both move one file pointer, as DOS's duplicated handles do. A child inherits the table through
+// its slot (handles_to_slot and handles_from_slot in services.h).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pc/dos/paths.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+// The file or device behind handle h, or null when h is no open handle (DOS error 6).
+OpenHandle* handle_get(uint16_t h);
+std::shared_ptr<OpenHandle> handle_shared(uint16_t h);
+// True when a handle is free for one more open.
+bool handle_free();
+// Puts f into the lowest free handle and returns its number; -1 when all are taken (DOS error 4).
+int handle_add(std::shared_ptr<OpenHandle> f);
+// Frees handle h. The last handle of an open file closes it: a file with a date and time from 57h
+// keeps it, a file written since its open gets the PC's clock. False when h is no open handle.
+bool handle_close(uint16_t h);
+
+// DOS's end of a program: every handle closed, and the file pointers of inherited files left in
+// their host descriptors for the parent (handles_after_child).
+void handles_close_all();
+// In the parent after a child ended: the file pointers the child moved in the files it inherited.
+void handles_after_child();
+// The handles a program gets from DOS when no parent hands it any: 0-2 CON, 3 and 4 NUL.
+void handles_standard();
+
+// The PC's clock as DOS's packed time and date.
+void dos_stamp_now(uint16_t& time, uint16_t& date);
+
+// A path name handed to a service, resolved against the current drive and directory, with its
+// drive. A drive that does not exist is "path not found" here, as DOS says for a path. Returns a
+// DOS error code (0 when resolved).
+uint8_t resolve_for_service(const std::string& name, ResolvedPath& out, Drive*& drive, bool wildcards = false);
+// The device a name opens whatever drive and directory it names ("NUL", "NUL:", "C:\KIT\CON"):
+// 1 CON, 2 NUL, 3 another device; 0 for a file.
+uint8_t device_of(const std::string& name);
+
+}  // namespace pc

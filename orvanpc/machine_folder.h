@@ -1,0 +1,66 @@
+// Machine folders: making one, writing program stubs onto its drives, the lock that lets one run
+// at a time, and reaching its state (the running machine's, or the last run's).
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pc/config.h"
+#include "pc/machine.h"
+
+namespace orvanpc {
+
+// Exit statuses of the orvanpc command.
+constexpr int EXIT_RAN = 0;
+constexpr int EXIT_CANNOT_RUN = 1;
+constexpr int EXIT_BAD_USAGE = 2;
+constexpr int EXIT_OUT_OF_KEYS = 3;
+constexpr int EXIT_EXPECTATION = 4;
+
+// A command that cannot go on: main prints "orvanpc: message" and exits with status.
+struct Failure : std::runtime_error {
+    int status;
+    Failure(int s, const std::string& message) : std::runtime_error(message), status(s) {}
+};
+
+// The machine folder when -m is not given: $ORVANPC_MACHINE, else ./machine.
+std::string default_machine_dir();
+std::string state_dir_of(const std::string& machine_dir);
+
+// `orvanpc new DIR`: machine.toml, drives/C and C:\COMMAND.COM.
+void make_machine(const std::string& dir);
+
+// `orvanpc stubs`: a stub NAME.EXE (COMMAND.COM for COMMAND) for each name (every registered
+// program when names is empty) in the folder dos_dir ("C:\KIT") of the machine.
+void write_stubs(const std::string& dir, const std::string& dos_dir, const std::vector<std::string>& names);
+
+// The host folder of a DOS folder ("C:\KIT") on a hard disk of the machine, found in any case;
+// with create, missing folders are made in upper case.
+std::string host_folder(const pc::MachineConfig& config, const std::string& dos_dir, bool create);
+// The host file of a DOS file name in a host folder, found in any case ("" when none).
+std::string host_entry(const std::string& folder, const std::string& dos_name);
+
+// The lock of a machine's state: held by a run for its length; a crashed run's lock goes with
+// its process.
+class StateLock {
+public:
+    StateLock() = default;
+    ~StateLock();
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+    // Takes the lock of state_dir (made when missing) without waiting; false when another holds it.
+    bool try_take(const std::string& state_dir);
+    // As try_take, giving a short-lived holder (an insert, a screen) a moment to let go.
+    bool take_for_run(const std::string& state_dir);
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The machine's state for insert, eject and screen: the running machine's when a run holds the
+// lock, else the last run's, rebuilt from machine.toml when missing or of an older layout (lock
+// then holds it until the command ends).
+pc::Machine& reach_state(const std::string& dir, StateLock& lock);
+
+}  // namespace orvanpc

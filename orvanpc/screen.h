@@ -1,0 +1,10 @@
+// `orvanpc screen`: the current screen of a machine, running or not.
+#pragma once
+#include <string>
+
+namespace orvanpc {
+
+// Prints the 25 rows (trailing blanks removed), with attrs also 25 rows of attribute bytes in hex.
+int show_screen(const std::string& dir, bool attrs);
+
+}  // namespace orvanpc

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pc/screen_text.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -74,6 +76,13 @@ pc::LocalConsole& TestMachine::boot_here() {
     pc::attach(path("state"), std::move(console), 0);
     attached_ = true;
     return ref;
+}
+
+std::vector<std::string> screen_rows() {
+    pc::Machine& m = pc::machine();
+    std::vector<std::string> rows = pc::screen_rows(m.mem, m.kernel->display);
+    for (std::string& row : rows) row = pc::trim_row(row);
+    return rows;
 }
 
 static std::string slurp(int fd) {

@@ -50,6 +50,9 @@ private:
     bool attached_ = false;
 };
 
+// The attached machine's screen as an operator reads it: 25 rows, trailing blanks removed.
+std::vector<std::string> screen_rows();
+
 // The result of a host command run to its end.
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal

@@ -1,0 +1,249 @@
+// The DOS file services against the host calls they stand for, measured in one run:
+//   find first/next over every file of a folder of 1,000 and 10,000 files vs readdir + stat;
+//   open and close by a name in another case in a 10,000-file folder vs open and close by the
+//   exact host name;
+//   copying a 10 MB file in 15360-byte blocks with 3Fh/40h vs read and write.
+// At the end the ratios are printed beside the limits they are held to.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "pc/config.h"
+#include "pc/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t NAME_AT = 0x0000;
+constexpr uint16_t NAME2_AT = 0x0100;
+constexpr uint16_t DTA_AT = 0x0200;
+constexpr uint16_t BUFFER_AT = 0x1000;
+constexpr uint16_t BLOCK = 15360;
+constexpr size_t COPY_BYTES = 10 << 20;
+
+// One machine for the whole run, on a drive C: of a temporary folder.
+struct Bench {
+    std::string root, c;
+
+    Bench() {
+        char tmpl[] = "/tmp/orvan-bench-XXXXXX";
+        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+        root = tmpl;
+        c = root + "/drives/C";
+        fs::create_directories(c);
+        std::string toml = pc::default_config_text();
+        toml.replace(toml.find("size = \"32M\""), 12, "size = \"512M\"");
+        std::ofstream(root + "/machine.toml") << toml;
+        for (int n : {1000, 10000}) {
+            std::string dir = c + "/F" + std::to_string(n);
+            fs::create_directories(dir);
+            for (int i = 0; i < n; ++i) {
+                char name[32];
+                snprintf(name, sizeof name, "/f%05d.dat", i);  // lower case on the host
+                std::ofstream(dir + name) << "x";
+            }
+        }
+        std::string data(COPY_BYTES, '\0');
+        for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 2654435761u >> 24);
+        std::ofstream(c + "/SOURCE.DAT", std::ios::binary) << data;
+        pc::boot(pc::load_config(root), root + "/state");
+        pc::attach(root + "/state", std::make_unique<pc::LocalConsole>(), 0);
+    }
+    ~Bench() {
+        pc::detach();
+        fs::remove_all(root);
+    }
+};
+
+Bench& bench() {
+    static Bench b;
+    return b;
+}
+
+pc::Regs call(pc::Regs r) {
+    pc::intr(0x21, r);
+    return r;
+}
+
+pc::Regs named(uint16_t ax, const std::string& name, uint16_t cx = 0, uint16_t at = NAME_AT) {
+    pc::machine().mem.write_asciiz(pc::DATA_SEGMENT, at, name);
+    pc::Regs r;
+    r.ax = ax;
+    r.cx = cx;
+    r.ds = pc::DATA_SEGMENT;
+    r.dx = at;
+    return call(r);
+}
+
+void BM_FindFirstNext(benchmark::State& state) {
+    bench();
+    int n = int(state.range(0));
+    pc::Regs dta;
+    dta.ax = 0x1A00;
+    dta.ds = pc::DATA_SEGMENT;
+    dta.dx = DTA_AT;
+    call(dta);
+    std::string pattern = "C:\\F" + std::to_string(n) + "\\*.*";
+    int64_t entries = 0;
+    for (auto _ : state) {
+        int found = 0;
+        pc::Regs next;
+        next.ax = 0x4F00;
+        for (pc::Regs r = named(0x4E00, pattern, 0x16); !r.carry(); r = call(next)) ++found;
+        if (found != n + 2) state.SkipWithError("wrong count of entries");
+        entries += found;
+    }
+    state.SetItemsProcessed(entries);
+}
+
+void BM_ReaddirStat(benchmark::State& state) {
+    int n = int(state.range(0));
+    std::string dir = bench().c + "/F" + std::to_string(n);
+    int64_t entries = 0;
+    for (auto _ : state) {
+        DIR* d = opendir(dir.c_str());
+        int dfd = dirfd(d);
+        int found = 0;
+        while (dirent* e = readdir(d)) {
+            struct stat st;
+            fstatat(dfd, e->d_name, &st, 0);
+            benchmark::DoNotOptimize(st.st_size);
+            ++found;
+        }
+        closedir(d);
+        entries += found;
+    }
+    state.SetItemsProcessed(entries);
+}
+
+void BM_OpenCloseOtherCase(benchmark::State& state) {
+    bench();
+    int i = 0;
+    for (auto _ : state) {
+        char name[40];
+        snprintf(name, sizeof name, "C:\\F10000\\F%05d.DAT", (i++ * 7919) % 10000);
+        pc::Regs o = named(0x3D00, name);
+        if (o.carry()) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        pc::Regs c;
+        c.ax = 0x3E00;
+        c.bx = o.ax;
+        call(c);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_OpenCloseHostExact(benchmark::State& state) {
+    std::string dir = bench().c + "/F10000";
+    int i = 0;
+    for (auto _ : state) {
+        char name[40];
+        snprintf(name, sizeof name, "/f%05d.dat", (i++ * 7919) % 10000);
+        int fd = open((dir + name).c_str(), O_RDONLY | O_CLOEXEC);
+        close(fd);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CopyDos(benchmark::State& state) {
+    bench();
+    for (auto _ : state) {
+        uint16_t src = named(0x3D00, "C:\\SOURCE.DAT").ax;
+        uint16_t dst = named(0x3C00, "C:\\COPY.DAT", 0, NAME2_AT).ax;
+        pc::Regs rd, wr;
+        rd.ax = 0x3F00, rd.bx = src, rd.cx = BLOCK, rd.ds = pc::DATA_SEGMENT, rd.dx = BUFFER_AT;
+        for (;;) {
+            pc::Regs got = call(rd);
+            if (got.carry() || got.ax == 0) break;
+            wr.ax = 0x4000, wr.bx = dst, wr.cx = got.ax, wr.ds = pc::DATA_SEGMENT, wr.dx = BUFFER_AT;
+            call(wr);
+        }
+        pc::Regs c;
+        c.ax = 0x3E00, c.bx = src;
+        call(c);
+        c.ax = 0x3E00, c.bx = dst;
+        call(c);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(COPY_BYTES));
+}
+
+void BM_CopyHost(benchmark::State& state) {
+    std::string src = bench().c + "/SOURCE.DAT", dst = bench().c + "/HOSTCOPY.DAT";
+    static char buf[BLOCK];
+    for (auto _ : state) {
+        int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+        int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ssize_t n;
+        while ((n = read(in, buf, BLOCK)) > 0) write(out, buf, size_t(n));
+        close(in);
+        close(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(COPY_BYTES));
+}
+
+BENCHMARK(BM_FindFirstNext)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReaddirStat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCloseOtherCase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCloseHostExact)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyDos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyHost)->Unit(benchmark::kMillisecond);
+
+// Keeps the time per item of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> per_item;  // seconds per item (or per byte)
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            double seconds = run.real_accumulated_time;
+            double count = 0;
+            if (auto it = run.counters.find("items_per_second"); it != run.counters.end())
+                count = it->second.value * seconds;
+            if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end())
+                count = it->second.value * seconds;
+            if (count > 0) per_item[run.benchmark_name()] = seconds / count;
+        }
+    }
+
+    void ratio(const char* what, const std::string& a, const std::string& b, double limit, bool at_most) {
+        if (!per_item.count(a) || !per_item.count(b)) return;
+        double r = per_item[a] / per_item[b];
+        if (!at_most) r = 1 / r;  // a throughput: baseline time over ours
+        printf("%-58s %6.2f   (%s %.2f)\n", what, r, at_most ? "at most" : "at least", limit);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printf("\n");
+    reporter.ratio("find per entry, 10,000 files vs 1,000", "BM_FindFirstNext/10000", "BM_FindFirstNext/1000", 1.5,
+                   true);
+    reporter.ratio("find per entry vs readdir+stat, 1,000 files", "BM_FindFirstNext/1000", "BM_ReaddirStat/1000", 3,
+                   true);
+    reporter.ratio("find per entry vs readdir+stat, 10,000 files", "BM_FindFirstNext/10000", "BM_ReaddirStat/10000",
+                   3, true);
+    reporter.ratio("open+close in another case vs exact host name", "BM_OpenCloseOtherCase", "BM_OpenCloseHostExact",
+                   3, true);
+    reporter.ratio("copy throughput 3Fh/40h vs read/write", "BM_CopyDos", "BM_CopyHost", 0.8, false);
+    benchmark::Shutdown();
+    return 0;
+}

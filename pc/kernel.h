@@ -8,7 +8,7 @@
 namespace pc {
 
 constexpr char KERNEL_MAGIC[8] = {'O', 'R', 'V', 'A', 'N', 'P', 'C', '1'};
-constexpr uint32_t KERNEL_VERSION = 3;
+constexpr uint32_t KERNEL_VERSION = 4;
 
 constexpr int DRIVE_COUNT = 26;
 constexpr int HOST_PATH_MAX = 512;
@@ -89,6 +89,12 @@ struct Kernel {
     // the screen changes count, for front-ends that redraw on change
     std::atomic<uint32_t> screen_serial;
     std::atomic<uint32_t> screen_pending;  // a SCREEN message is on its way; the front-end clears it
+
+    // DOS's CON device, shared by parent and child as DOS shares it: the scan code of a function
+    // key whose zero byte was read, and the rest of a line that handle reads have not taken yet
+    uint8_t con_pending_scan;
+    uint8_t con_rest_size;
+    uint8_t con_rest[130];
 };
 
 }  // namespace pc

@@ -18,7 +18,8 @@ void tty_out(uint8_t ch);
 // Keyboard buffer of the BIOS data area: a key waiting, without taking it; taking one (blocking
 // through the console when none waits); putting one (front-ends, typeahead).
 // When the console says no key will ever come (a key script ran out), key_take ends the program
-// with ProgramExit{NO_MORE_KEYS_EXIT}; the front-end reports the run's end itself.
+// with ProgramExit{NO_MORE_KEYS_EXIT} and exit type 1, as a break would; the front-end reports
+// the run's end itself.
 constexpr int NO_MORE_KEYS_EXIT = 255;
 bool key_waiting(Key& k);
 Key key_take();

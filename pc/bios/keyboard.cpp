@@ -56,7 +56,11 @@ Key key_take() {
     Key k;
     while (!key_waiting(k)) {
         // Nothing typed ahead: the front-end delivers the next key of the operator or the script.
-        if (!machine().console || !machine().console->wait_key()) throw ProgramExit{NO_MORE_KEYS_EXIT};
+        if (!machine().console || !machine().console->wait_key()) {
+            // No key will ever come: the program is broken off, as Ctrl-Break would end it.
+            if (machine().kernel) machine().self().exit_type = 1;
+            throw ProgramExit{NO_MORE_KEYS_EXIT};
+        }
     }
     head().store(next(in_buffer(head().load(std::memory_order_relaxed))), std::memory_order_release);
     return k;

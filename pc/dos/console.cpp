@@ -20,10 +20,9 @@ namespace pc {
 namespace {
 
 // A function or cursor key read by 01h, 06h, 07h or 08h gives 0 first and its scan code at the
-// next read, so that a program sees the two bytes DOS gives for it.
-uint8_t pending_scan = 0;
-// The rest of a line of CON that handle reads have not taken yet.
-std::string cooked_rest;
+// next read, so that a program sees the two bytes DOS gives for it. The scan code waits in the
+// kernel's CON state, as the rest of a line read by handle does.
+uint8_t& pending_scan() { return machine().kernel->con_pending_scan; }
 
 bool extended(Key k) { return k.ascii == 0 || (k.ascii == 0xE0 && k.scan != 0); }
 
@@ -41,20 +40,20 @@ void write_text(const char* s) {
 
 uint8_t char_of(Key k) {
     if (!extended(k)) return k.ascii;
-    pending_scan = k.scan;
+    pending_scan() = k.scan;
     return 0;
 }
 
 // One character of the keyboard, waiting for it.
 uint8_t read_char() {
-    if (pending_scan) return std::exchange(pending_scan, 0);
+    if (pending_scan()) return std::exchange(pending_scan(), 0);
     return char_of(key_take());
 }
 
 // 06h's input: a character only when one is waiting.
 bool poll_char(uint8_t& c) {
     Key k;
-    if (pending_scan) c = std::exchange(pending_scan, 0);
+    if (pending_scan()) c = std::exchange(pending_scan(), 0);
     else if (key_waiting(k)) c = char_of(key_take());
     else return false;
     return true;
@@ -126,17 +125,21 @@ std::string console_line(uint8_t max) {
 }
 
 uint32_t console_read(uint8_t* to, uint32_t n) {
+    Kernel* k = machine().kernel;
     if (n == 0) return 0;
-    if (cooked_rest.empty()) {
+    if (k->con_rest_size == 0) {
         std::string line = console_line(127);
         tty_out('\n');
         // Ctrl-Z marks the end of the input: what stands before it is the last of it.
         size_t end = line.find('\x1A');
-        cooked_rest = end == std::string::npos ? line + "\r\n" : line.substr(0, end);
+        std::string rest = end == std::string::npos ? line + "\r\n" : line.substr(0, end);
+        std::copy(rest.begin(), rest.end(), k->con_rest);
+        k->con_rest_size = uint8_t(rest.size());
     }
-    uint32_t count = std::min<uint32_t>(n, uint32_t(cooked_rest.size()));
-    std::copy_n(cooked_rest.begin(), count, to);
-    cooked_rest.erase(0, count);
+    uint32_t count = std::min<uint32_t>(n, k->con_rest_size);
+    std::copy_n(k->con_rest, count, to);
+    std::copy(k->con_rest + count, k->con_rest + k->con_rest_size, k->con_rest);
+    k->con_rest_size = uint8_t(k->con_rest_size - count);
     return count;
 }
 
@@ -144,7 +147,7 @@ void dos_console(Regs& r) {
     Memory& mem = machine().mem;
     switch (r.ah()) {
     case 0x01: {
-        bool scan_code = pending_scan != 0;  // the second byte of a function key is not echoed
+        bool scan_code = pending_scan() != 0;  // the second byte of a function key is not echoed
         uint8_t c = read_char();
         if (c != 0 && !scan_code) write_char(c);
         r.set_al(c);
@@ -180,12 +183,12 @@ void dos_console(Regs& r) {
     case 0x0A: buffered_input(r); break;
     case 0x0B: {
         Key k;
-        r.set_al(pending_scan || key_waiting(k) ? 0xFF : 0x00);
+        r.set_al(pending_scan() || key_waiting(k) ? 0xFF : 0x00);
         break;
     }
     case 0x0C: {
         key_flush();
-        pending_scan = 0;
+        pending_scan() = 0;
         uint8_t then = r.al();
         if (then == 0x01 || then == 0x06 || then == 0x07 || then == 0x08 || then == 0x0A) {
             r.set_ah(then);

@@ -47,6 +47,7 @@ TEST(KeyRead, NoMoreKeysEndsTheProgram) {
         FAIL() << "the read returned without a key";
     } catch (const pc::ProgramExit& e) {
         EXPECT_EQ(e.code, pc::NO_MORE_KEYS_EXIT);
+        EXPECT_EQ(pc::machine().self().exit_type, 1);
     }
 }
 

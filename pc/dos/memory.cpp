@@ -1,5 +1,10 @@
 // Memory allocation (48h, 49h, 4Ah). A program finds free what the machine's configuration
 // grants, less what resident programs hold and what it has allocated itself.
+//
+// Resident programs hold the memory from BLOCKS_BASE up, in the order they went resident (31h);
+// a program's own blocks lie above them, where DOS's first fit puts them. Freeing a block inside
+// the resident memory gives back that resident block and every one above it, as RELEASE does
+// with what was made resident after its MARK.
 #include "pc/dos/services.h"
 #include "pc/drives/drive.h"
 #include "pc/machine.h"
@@ -8,8 +13,11 @@ namespace pc {
 
 namespace {
 
-uint32_t allocated_paragraphs = 0;  // this program's own blocks
-uint16_t next_block = 0x4000;       // segments handed out; the blocks hold no data of the PC's
+constexpr uint16_t BLOCKS_BASE = 0x4000;
+uint32_t allocated_paragraphs = 0;  // this program's own blocks; they hold no data of the PC's
+
+// The first segment above the resident programs.
+uint32_t resident_top() { return BLOCKS_BASE + machine().kernel->resident_bytes / 16; }
 
 uint16_t free_paragraphs() {
     Kernel* k = machine().kernel;
@@ -29,13 +37,16 @@ void dos_memory(Regs& r) {
             r.bx = available;
             return r.fail(doserr::INSUFFICIENT_MEMORY);
         }
+        r.ax = uint16_t(std::min<uint32_t>(resident_top() + allocated_paragraphs, 0xFFFF));
         allocated_paragraphs += r.bx;
-        r.ax = next_block;
-        next_block = uint16_t(next_block + r.bx);
         r.ok();
         break;
     }
-    case 0x49: r.ok(); break;
+    case 0x49:
+        if (r.es >= BLOCKS_BASE && r.es < resident_top())
+            machine().kernel->resident_bytes = uint32_t(r.es - BLOCKS_BASE) * 16;
+        r.ok();
+        break;
     case 0x4A: {
         uint16_t available = free_paragraphs();
         if (r.bx > available) {

@@ -268,9 +268,10 @@ private:
                 if (buf[0] == pc::channel::EVENT) message(buf, size_t(got));
             kill(-pid_, SIGKILL);
         }
-        if (!WIFEXITED(st)) throw Failure(EXIT_CANNOT_RUN, "the command interpreter ended by signal " + std::to_string(WTERMSIG(st)));
-        int code = WEXITSTATUS(st);
         record_screen("at the end");
+        if (!WIFEXITED(st))
+            throw Failure(EXIT_CANNOT_RUN, "the outermost program ended by signal " + std::to_string(WTERMSIG(st)));
+        int code = WEXITSTATUS(st);
         events_.write("exit " + std::to_string(code) + "\n");
         for (; next_ < script_.items.size(); ++next_) {
             const pc::ScriptItem& item = script_.items[next_];

@@ -1,0 +1,189 @@
+// machine.toml: every key read, every fault named with its file, line and reason.
+#include <gtest/gtest.h>
+
+#include "pc/config.h"
+#include "tests/support/harness.h"
+
+using namespace testing_support;
+
+TEST(Config, EveryKeyIsHonoured) {
+    TestMachine m(R"([pc]
+display = "mono"
+floppy_drives = 2
+equipment = 0x71
+free_memory = 300000
+clock = 1990-03-01T08:00:00
+[drive.C]
+folder = "drives/C"
+size = "20M"
+cluster = 4096
+label = "work"
+[drive.f]
+folder = "net"
+size = 1048576
+network = true
+[floppy.A]
+type = "1.44M"
+disk = "diskettes/kit"
+stack = ["diskettes/conv1", "diskettes/conv2.img"]
+[floppy.B]
+type = "360K"
+stack = "diskettes/set"
+[rb4]
+interrupt = 100
+segment = 0x3000
+word = 7
+[netware]
+shell = true
+)");
+    for (const char* d : {"net", "diskettes/kit", "diskettes/conv1", "diskettes/set/2", "diskettes/set/1"})
+        write_file(m.path(std::string(d) + "/.diskette.toml"), "");
+    write_file(m.path("diskettes/conv2.img"), std::string(1024, '\0'));
+    write_file(m.path("diskettes/set/3.IMA"), std::string(1024, '\0'));
+    write_file(m.path("diskettes/set/notes.txt"), "not a diskette");
+
+    pc::MachineConfig c = pc::load_config(m.folder());
+    EXPECT_TRUE(c.mono);
+    EXPECT_EQ(c.floppy_drives, 2);
+    EXPECT_EQ(c.equipment, 0x71);
+    EXPECT_EQ(c.free_memory, 300000u);
+    EXPECT_EQ(c.clock, "1990-03-01T08:00:00");
+    ASSERT_EQ(c.drives.size(), 2u);
+    EXPECT_EQ(c.drives[0].letter, 'C');
+    EXPECT_EQ(c.drives[0].folder, m.drive_c());
+    EXPECT_EQ(c.drives[0].size, 20u << 20);
+    EXPECT_EQ(c.drives[0].cluster, 4096);
+    EXPECT_EQ(c.drives[0].label, "WORK");
+    EXPECT_FALSE(c.drives[0].network);
+    EXPECT_EQ(c.drives[1].letter, 'F');
+    EXPECT_EQ(c.drives[1].folder, m.path("net"));
+    EXPECT_EQ(c.drives[1].size, 1048576u);
+    EXPECT_TRUE(c.drives[1].network);
+    ASSERT_EQ(c.floppies.size(), 2u);
+    EXPECT_EQ(c.floppies[0].type, "1.44M");
+    EXPECT_EQ(c.floppies[0].disk, m.path("diskettes/kit"));
+    EXPECT_EQ(c.floppies[0].stack, (std::vector<std::string>{m.path("diskettes/conv1"), m.path("diskettes/conv2.img")}));
+    EXPECT_EQ(c.floppies[1].letter, 'B');
+    EXPECT_EQ(c.floppies[1].type, "360K");
+    EXPECT_EQ(c.floppies[1].disk, "");
+    // a folder of diskettes stacks them in the order of their names
+    EXPECT_EQ(c.floppies[1].stack, (std::vector<std::string>{m.path("diskettes/set/1"), m.path("diskettes/set/2"),
+                                                             m.path("diskettes/set/3.IMA")}));
+    ASSERT_TRUE(c.rb4);
+    EXPECT_EQ(c.rb4->interrupt, 100);
+    EXPECT_EQ(c.rb4->segment, 0x3000);
+    EXPECT_EQ(c.rb4->word, 7);
+    EXPECT_TRUE(c.netware_shell);
+}
+
+TEST(Config, TheDefaultMachine) {
+    TestMachine m;
+    pc::MachineConfig c = pc::load_config(m.folder());
+    EXPECT_EQ(c.folder, m.folder());
+    EXPECT_FALSE(c.mono);
+    EXPECT_EQ(c.floppy_drives, 1);
+    EXPECT_FALSE(c.equipment);
+    EXPECT_EQ(c.free_memory, 400000u);
+    EXPECT_FALSE(c.clock);
+    ASSERT_EQ(c.drives.size(), 1u);
+    EXPECT_EQ(c.drives[0].folder, m.drive_c());
+    EXPECT_EQ(c.drives[0].size, 32u << 20);
+    EXPECT_EQ(c.drives[0].label, "HARDDISK");
+    ASSERT_EQ(c.floppies.size(), 1u);
+    EXPECT_EQ(c.floppies[0].letter, 'A');
+    EXPECT_EQ(c.floppies[0].type, "1.2M");
+    EXPECT_EQ(c.floppies[0].disk, "");
+    EXPECT_FALSE(c.rb4);
+    EXPECT_FALSE(c.netware_shell);
+}
+
+TEST(Config, FloppyDrivesFollowTheirTablesOrTheCount) {
+    struct Case {
+        std::string toml;
+        std::vector<char> letters;
+    } cases[] = {
+        {"[pc]\nfloppy_drives = 2\n", {'A', 'B'}},
+        {"[pc]\nfloppy_drives = 0\n", {}},
+        {"[floppy.B]\ntype = \"720K\"\n", {'A', 'B'}},
+        {"[pc]\n", {'A'}},
+    };
+    for (const Case& c : cases) {
+        TestMachine m(c.toml);
+        pc::MachineConfig config = pc::load_config(m.folder());
+        std::vector<char> letters;
+        for (const pc::FloppyConfig& f : config.floppies) letters.push_back(f.letter);
+        EXPECT_EQ(letters, c.letters) << c.toml;
+        EXPECT_EQ(config.floppy_drives, int(c.letters.size())) << c.toml;
+    }
+}
+
+TEST(Config, FaultsNameTheFileLineAndReason) {
+    const std::string drive = "[drive.C]\nfolder = \"drives/C\"\n";
+    struct Case {
+        std::string toml;
+        int line;
+        std::string reason;
+    } cases[] = {
+        {"[pc]\ndisplay = \"colour\"\ncolours = 2\n", 3, "unknown key \"colours\" in [pc]"},
+        {"[pc]\n[printer]\nport = 1\n", 2, "unknown key \"printer\""},
+        {drive + "labels = \"X\"\n", 3, "unknown key \"labels\" in [drive.C]"},
+        {"[rb4]\nvector = 124\n", 2, "unknown key \"vector\" in [rb4]"},
+        {"[pc]\nfloppy_drives = \"1\"\n", 2, "floppy_drives must be an integer, not a text"},
+        {"[pc]\nfree_memory = 4.5\n", 2, "free_memory must be an integer, not a number with a fraction"},
+        {"[netware]\nshell = 1\n", 2, "shell must be true or false, not an integer"},
+        {"[drive.C]\nfolder = 3\n", 2, "folder must be a text, not an integer"},
+        {"pc = 1\n", 1, "[pc] must be a table, not an integer"},
+        {"[drive.C]\nfolder = \"drives/D\"\n", 2, "folder \"drives/D\" does not exist"},
+        {"[drive.C]\nfolder = \"machine.toml\"\n", 2, "folder \"machine.toml\" is no folder"},
+        {drive + "size = \"32Q\"\n", 3, "size \"32Q\" is no size"},
+        {drive + "size = true\n", 3, "size must be a text"},
+        {drive + "cluster = 1000\n", 3, "cluster must be a power of two"},
+        {drive + "label = \"TWELVE CHARS\"\n", 3, "longer than 11 characters"},
+        {"[drive.C]\nsize = \"32M\"\n", 1, "[drive.C] needs a folder"},
+        {"[drive.A]\nfolder = \"drives/C\"\n", 1, "hard disks are the letters C to Z"},
+        {"[pc]\nfloppy_drives = 3\n", 2, "floppy_drives must be 0 to 2, not 3"},
+        {"[pc]\nfloppy_drives = -1\n", 2, "floppy_drives must be 0 to 2, not -1"},
+        {"[pc]\ndisplay = \"green\"\n", 2, "display must be \"colour\" or \"mono\""},
+        {"[pc]\nequipment = 0x10000\n", 2, "equipment must be 0 to 65535"},
+        {"[pc]\nfree_memory = 700000\n", 2, "free_memory must be 0 to 655360"},
+        {"[pc]\nclock = \"1990-13-01T08:00:00\"\n", 2, "is no date and time"},
+        {"[pc]\nclock = \"yesterday\"\n", 2, "is no date and time"},
+        {"[rb4]\ninterrupt = 89\n", 2, "interrupt must be 90 to 254, not 89"},
+        {"[rb4]\ninterrupt = 255\n", 2, "interrupt must be 90 to 254, not 255"},
+        {"[rb4]\nsegment = 0x10000\n", 2, "segment must be 0 to 65535"},
+        {"[floppy.A]\ntype = \"1.3M\"\n", 2, "type \"1.3M\" is no diskette type"},
+        {"[floppy.A]\ndisk = \"diskettes/none\"\n", 2, "disk \"diskettes/none\" does not exist"},
+        {"[floppy.A]\ndisk = \"machine.toml\"\n", 2, "is neither a diskette folder nor an .img or .ima image"},
+        {"[floppy.A]\nstack = [\"drives/C\", \"gone\"]\n", 2, "stack entry \"gone\" does not exist"},
+        {"[floppy.A]\nstack = 1\n", 2, "stack must be a list of diskettes or a folder of them"},
+        {"[pc]\nfloppy_drives = 1\n[floppy.B]\n", 3, "[floppy.B] is beyond floppy_drives = 1"},
+        {"[floppy.C]\n", 1, "floppy drives are A and B"},
+        {"[pc]\ndisplay = \n", 2, ""},  // the TOML parser's own reason
+        {"[pc]\n[pc]\n", 2, ""},
+    };
+    for (const Case& c : cases) {
+        TestMachine m(c.toml);
+        try {
+            pc::load_config(m.folder());
+            ADD_FAILURE() << "accepted:\n" << c.toml;
+        } catch (const pc::ConfigError& e) {
+            EXPECT_EQ(e.file, m.path("machine.toml")) << c.toml;
+            EXPECT_EQ(e.line, c.line) << c.toml << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.toml << "gave: " << e.what();
+            EXPECT_FALSE(std::string(e.what()).empty());
+            EXPECT_EQ(e.where(), m.path("machine.toml") + ":" + std::to_string(c.line) + ": " + e.what());
+        }
+    }
+}
+
+TEST(Config, AMissingFileOrFolderIsAFault) {
+    TempDir dir;
+    EXPECT_THROW(pc::load_config(dir / "nowhere"), pc::ConfigError);
+    try {
+        pc::load_config(dir.path());
+        ADD_FAILURE();
+    } catch (const pc::ConfigError& e) {
+        EXPECT_EQ(e.file, dir / "machine.toml");
+        EXPECT_EQ(e.line, 0);
+    }
+}

@@ -1,0 +1,213 @@
+// Headless runs as an operator's scripts drive them: keys, expectations, diskette changes, the
+// screen and event records and the exit statuses. The command interpreter of these machines is
+// KEYECHO, which echoes keys until Esc and ends with the number of keys it read.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "pc/process/programs.h"
+#include "tests/support/harness.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+class EchoMachine {
+public:
+    EchoMachine() {
+        RunResult r = orvanpc({"new", folder()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        write_file(folder() + "/drives/C/COMMAND.COM", pc::stub_text("KEYECHO"));
+    }
+    std::string folder() const { return dir_ / "m"; }
+    std::string file(const std::string& name) const { return dir_ / name; }
+
+    // orvanpc run with the key script given and both records.
+    RunResult run(const std::string& keys, const std::string& line = "hello") {
+        write_file(file("keys.txt"), keys);
+        std::vector<std::string> args{"run", "--keys", file("keys.txt"), "--screens", file("screens.txt"),
+                                      "--events", file("events.txt"), "--"};
+        if (!line.empty()) args.push_back(line);
+        return orvanpc(args, folder());
+    }
+    std::string screens() const { return read_file(file("screens.txt")); }
+    std::string events() const { return read_file(file("events.txt")); }
+
+private:
+    TempDir dir_;
+};
+
+// One screen record: its header and 25 rows (the rows not given are blank).
+std::string screen(int n, const std::string& when, const std::vector<std::string>& rows) {
+    std::string s = "--- screen " + std::to_string(n) + ": " + when + " ---\n";
+    for (size_t i = 0; i < 25; ++i) s += (i < rows.size() ? rows[i] : "") + "\n";
+    return s;
+}
+
+std::string rows_text(const std::vector<std::string>& rows) { return screen(0, "", rows).substr(std::string("--- screen 0:  ---\n").size()); }
+
+}  // namespace
+
+TEST(Run, RecordsEveryScreenAndEventOfARun) {
+    EchoMachine m;
+    RunResult r = m.run("\"hé\" ENTER {expect 2 \"hé\"} F2 ESC");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.err.find("errorlevel 4"), std::string::npos) << r.err;
+    EXPECT_EQ(m.screens(), screen(1, "before \"h\"", {"KEYECHO hello"}) +
+                               screen(2, "before \"é\"", {"KEYECHO hello", "h"}) +
+                               screen(3, "before ENTER", {"KEYECHO hello", "hé"}) +
+                               screen(4, "before F2", {"KEYECHO hello", "hé"}) +
+                               screen(5, "before ESC", {"KEYECHO hello", "hé", "[3C00]"}) +
+                               screen(6, "at the end", {"KEYECHO hello", "hé", "[3C00]"}));
+    EXPECT_EQ(m.events(), "key \"h\"\nkey \"é\"\nkey ENTER\nkey F2\nkey ESC\nexit 4\n");
+}
+
+TEST(Run, TheInteractivePromptHasNoCommandLine) {
+    EchoMachine m;
+    RunResult r = m.run("ESC {expect 1 \"KEYECHO\"}", "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("errorlevel 0"), std::string::npos);
+    EXPECT_EQ(m.screens(), screen(1, "before ESC", {"KEYECHO"}) + screen(2, "at the end", {"KEYECHO"}));
+}
+
+TEST(Run, OutOfKeysPrintsTheScreenAndStops) {
+    EchoMachine m;
+    RunResult r = m.run("\"ab\"");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.out, rows_text({"KEYECHO hello", "ab"}));
+    EXPECT_NE(r.err.find("ran out"), std::string::npos) << r.err;
+    EXPECT_EQ(m.events(), "key \"a\"\nkey \"b\"\n");
+    // the program was ended with the run: the machine runs again at once
+    r = m.run("ESC");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Run, AFailedExpectationStopsTheRun) {
+    struct Case {
+        std::string keys;
+        std::string message;
+        std::vector<std::string> screen;
+    } cases[] = {
+        // before a key, while the program waits
+        {"\"x\"\n{expect \"y\"} ESC", "keys.txt:2: expected \"y\" on the screen", {"KEYECHO hello", "x"}},
+        {"{expect 1 \"hello\"} {expect 2 \"KEYECHO\"} ESC", "keys.txt:1: expected \"KEYECHO\" on row 2", {"KEYECHO hello"}},
+        // after the program's end, against its last screen; keys left over do not matter
+        {"\"z\" ESC {expect \"z\"} \"more\" {expect 3 \"z\"}", "keys.txt:1: expected \"z\" on row 3", {"KEYECHO hello", "z"}},
+        // the script ran out, but its expectations are checked first
+        {"\"q\" {expect \"nope\"}", "keys.txt:1: expected \"nope\" on the screen", {"KEYECHO hello", "q"}},
+    };
+    for (const Case& c : cases) {
+        EchoMachine m;
+        RunResult r = m.run(c.keys);
+        EXPECT_EQ(r.status, 4) << c.keys << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.keys << " gave " << r.err;
+        EXPECT_EQ(r.out, rows_text(c.screen)) << c.keys;
+    }
+}
+
+TEST(Run, TypeaheadIsInTheBufferBeforeTheProgramAsks) {
+    EchoMachine m;
+    RunResult r = m.run("{typeahead \"0\"} \"a\" {typeahead \"b\" ESC}");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("errorlevel 3"), std::string::npos) << r.err;
+    // only the key delivered at a wait has a screen before it
+    EXPECT_EQ(m.screens(), screen(1, "before \"a\"", {"KEYECHO hello", "0"}) +
+                               screen(2, "at the end", {"KEYECHO hello", "0ab"}));
+    EXPECT_EQ(m.events(), "key \"0\"\nkey \"a\"\nkey \"b\"\nkey ESC\nexit 3\n");
+}
+
+TEST(Run, DisketteChangesFromTheScript) {
+    EchoMachine m;
+    write_file(m.folder() + "/diskettes/kit/DISK.TXT", "the kit diskette\r\n");
+    write_file(m.folder() + "/diskettes/kit/.diskette.toml", "label = \"KIT\"\n");
+    RunResult r = m.run("{insert A: diskettes/kit} F1 {eject A:} F1 ESC");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(m.events(), "insert A: diskettes/kit\nkey F1\neject A:\nkey F1\nkey ESC\nexit 2\n");
+    std::string screens = m.screens();
+    std::string last = screens.substr(screens.rfind("--- screen"));
+    EXPECT_NE(last.find("KEYECHO hello\nthe kit diskette\nA: error "), std::string::npos) << last;
+}
+
+TEST(Run, BadScriptsAndFoldersAreBadUsage) {
+    EchoMachine m;
+    struct Case {
+        std::string keys;
+        std::string message;
+    } cases[] = {
+        {"ENTER\nFOO", "keys.txt:2: unknown key FOO"},
+        {"{insert A: diskettes/none}", "keys.txt:1: diskette diskettes/none does not exist"},
+        {"\n{insert B: drives/C}", "keys.txt:2: B: is no floppy drive of this machine"},
+        {"{eject C:}", "keys.txt:1: C: is no floppy drive of this machine"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = m.run(c.keys);
+        EXPECT_EQ(r.status, 2) << c.keys;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    RunResult r = orvanpc({"run", "--keys", m.file("none.txt")}, m.folder());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot read key script"), std::string::npos) << r.err;
+
+    write_file(m.folder() + "/machine.toml", "[pc]\ndisplay = \"colour\"\nfloppies = 1\n");
+    r = m.run("ESC");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, m.folder() + "/machine.toml:3: unknown key \"floppies\" in [pc]\n");
+
+    r = orvanpc({"run", "--colour"}, m.folder());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown option --colour"), std::string::npos);
+}
+
+TEST(Run, AMissingInterpreterCannotRun) {
+    EchoMachine m;
+    write_file(m.folder() + "/drives/C/COMMAND.COM", "MZ not a stub");
+    RunResult r = m.run("ESC");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("C:\\COMMAND.COM is no program stub"), std::string::npos) << r.err;
+    fs::remove(m.folder() + "/drives/C/COMMAND.COM");
+    r = m.run("ESC");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("C:\\COMMAND.COM is missing"), std::string::npos) << r.err;
+}
+
+TEST(Run, OneRunOfAMachineAtATime) {
+    EchoMachine m;
+    std::string state = m.folder() + "/state";
+    fs::create_directories(state);
+    int fd = open((state + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    RunResult r = m.run("ESC");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is running already"), std::string::npos) << r.err;
+    close(fd);
+
+    // a run that crashed holding the lock does not block the next
+    pid_t crashed = fork();
+    if (crashed == 0) {
+        int lock = open((state + "/lock").c_str(), O_RDWR);
+        flock(lock, LOCK_EX);
+        raise(SIGKILL);
+    }
+    int st;
+    waitpid(crashed, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st));
+    r = m.run("ESC");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Run, EachRunBootsAfresh) {
+    EchoMachine m;
+    ASSERT_EQ(m.run("\"first\" ESC").status, 0);
+    // the last screen stays for `orvanpc screen`
+    RunResult shown = orvanpc({"screen"}, m.folder());
+    EXPECT_EQ(shown.out, rows_text({"KEYECHO hello", "first"}));
+    RunResult r = m.run("ESC");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(m.screens(), screen(1, "before ESC", {"KEYECHO hello"}) + screen(2, "at the end", {"KEYECHO hello"}));
+}

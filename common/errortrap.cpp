@@ -1,0 +1,72 @@
+#include "common/errortrap.h"
+
+#include "common/rtext.h"
+#include "common/screen.h"
+#include "common/startup.h"
+#include "pc/memory.h"
+
+namespace orvan {
+
+namespace {
+
+// Steps 1 and 2 of the trap; true when the first start was completed.
+bool first_start_handling(int16_t number) {
+    for (int pass = 0; pass < 2; ++pass) {
+        if (lib.BLOCK_BUILT) return false;
+        if (number == err::FIRST_START && lib.FIRST_START_PENDING) {
+            BUILD_DEFAULT_BLOCK();
+            lib.BLOCK_BUILT = true;
+            lib.FIRST_START_PENDING = false;
+            return true;
+        }
+        if (number == err::FIRST_START) lib.FIRST_START_PENDING = true;
+        if (!lib.FIRST_START_PENDING) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ERROR_TRAP(const RunError& error) {
+    lib.ERR = error.number;
+    if (first_start_handling(error.number)) return;
+    int16_t segment = int16_t(pc::DATA_SEGMENT);
+    int16_t offset = int16_t(save_area_offset());
+    ERR_REPORT(lib.RC, lib.IORC, lib.OP_ID, lib.FILE_OP, lib.FILE_NAME, segment, offset);
+    throw LeaveForErrorExit{};
+}
+
+void SECOND_LEVEL_TRAP() {
+    clear_status_rows();
+    std::string key;
+    KEY_GET(key);
+    if (key == lib.ESC) END(1);
+}
+
+void end_after_error() { END(1); }
+
+int run_trapped(void (*program)(), void (*error_exit)()) {
+    try {
+        try {
+            try {
+                program();
+            } catch (const RunError& e) {
+                ERROR_TRAP(e);
+            }
+            return 0;
+        } catch (const LeaveForErrorExit&) {
+        }
+        for (;;) {
+            try {
+                error_exit();
+                return 0;
+            } catch (const RunError&) {
+                SECOND_LEVEL_TRAP();
+            }
+        }
+    } catch (const ProgramEnd& end) {
+        return end.code;
+    }
+}
+
+}  // namespace orvan

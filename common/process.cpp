@@ -1,0 +1,125 @@
+#include "common/process.h"
+
+#include <vector>
+
+#include "common/basic.h"
+#include "common/doscall.h"
+#include "common/files.h"
+#include "common/parmblock.h"
+#include "common/runerror.h"
+#include "pc/kernel.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+
+namespace orvan {
+
+namespace {
+
+constexpr size_t TAIL_MAX = 126;
+
+pc::Memory& mem() { return pc::machine().mem; }
+
+// The environment block of this program: its NAME=VALUE strings, and what DOS keeps after the
+// closing zero (the count word and the program's name), which must stay in place.
+struct Environment {
+    std::vector<std::string> entries;
+    std::string trailer;
+};
+
+Environment read_environment() {
+    Environment env;
+    uint16_t off = 0;
+    while (off < pc::ENV_MAX && mem().read8(pc::ENV_SEGMENT, off) != 0) {
+        std::string entry = mem().read_asciiz(pc::ENV_SEGMENT, off, pc::ENV_MAX - off - 1);
+        env.entries.push_back(entry);
+        off = uint16_t(off + entry.size() + 1);
+    }
+    ++off;
+    if (off + 2 < pc::ENV_MAX && mem().read16(pc::ENV_SEGMENT, off) == 1) {
+        std::string name = mem().read_asciiz(pc::ENV_SEGMENT, uint16_t(off + 2), pc::ENV_MAX - off - 3);
+        env.trailer = std::string("\x01\x00", 2) + name + '\0';
+    }
+    return env;
+}
+
+void write_environment(const Environment& env) {
+    std::string block;
+    for (const std::string& e : env.entries) block += e + '\0';
+    if (env.entries.empty()) block += '\0';
+    block += '\0';
+    block += env.trailer;
+    if (block.size() > pc::ENV_MAX) raise_error(err::OUT_OF_MEMORY);
+    mem().write(pc::ENV_SEGMENT, 0, block.data(), block.size());
+}
+
+std::string name_of(const std::string& entry) { return UCASE(entry.substr(0, entry.find('='))); }
+
+}  // namespace
+
+int SHELL(const std::string& line) {
+    std::string comspec = ENVIRON_TEXT("COMSPEC");
+    if (comspec.empty()) comspec = "C:\\COMMAND.COM";
+    std::string tail = " /C " + line;
+    if (tail.size() > TAIL_MAX) raise_error(err::ILLEGAL_FUNCTION);
+
+    put_name(dataseg::NAME1, comspec);
+    mem().write8(pc::DATA_SEGMENT, dataseg::EXEC_TAIL, uint8_t(tail.size()));
+    mem().write(pc::DATA_SEGMENT, uint16_t(dataseg::EXEC_TAIL + 1), tail.data(), tail.size());
+    mem().write8(pc::DATA_SEGMENT, uint16_t(dataseg::EXEC_TAIL + 1 + tail.size()), 0x0D);
+    // the parameter block: the environment (0: this program's), the tail, the two FCBs of the PSP
+    uint16_t b = dataseg::EXEC_BLOCK;
+    mem().write16(pc::DATA_SEGMENT, b, 0);
+    mem().write16(pc::DATA_SEGMENT, uint16_t(b + 2), dataseg::EXEC_TAIL);
+    mem().write16(pc::DATA_SEGMENT, uint16_t(b + 4), pc::DATA_SEGMENT);
+    mem().write16(pc::DATA_SEGMENT, uint16_t(b + 6), 0x5C);
+    mem().write16(pc::DATA_SEGMENT, uint16_t(b + 8), pc::PSP_SEGMENT);
+    mem().write16(pc::DATA_SEGMENT, uint16_t(b + 10), 0x6C);
+    mem().write16(pc::DATA_SEGMENT, uint16_t(b + 12), pc::PSP_SEGMENT);
+
+    pc::Regs r;
+    r.ax = 0x4B00;
+    r.ds = pc::DATA_SEGMENT;
+    r.dx = dataseg::NAME1;
+    r.es = pc::DATA_SEGMENT;
+    r.bx = b;
+    dos_or_raise(r);
+    pc::Regs code;
+    code.ax = 0x4D00;
+    pc::intr(0x21, code);
+    return code.al();
+}
+
+void CHAIN(const std::string& program) {
+    std::string path = program;
+    size_t base = path.find_last_of(":\\");
+    std::string last = base == std::string::npos ? path : path.substr(base + 1);
+    if (last.find('.') == std::string::npos) path += ".EXE";
+    if (bad_file_name(path)) raise_error(err::BAD_FILE_NAME);
+    uint8_t why = pc::chain(path, "", encode_record(shared));
+    raise_error(run_error_of(DosFailure{why, -1}));
+}
+
+void ENVIRON(const std::string& entry) {
+    size_t eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0) raise_error(err::ILLEGAL_FUNCTION);
+    std::string name = name_of(entry);
+    std::string value = entry.substr(eq + 1);
+    Environment env = read_environment();
+    std::vector<std::string> kept;
+    for (const std::string& e : env.entries)
+        if (name_of(e) != name) kept.push_back(e);
+    if (!value.empty()) kept.push_back(name + "=" + value);
+    env.entries = kept;
+    write_environment(env);
+}
+
+std::string ENVIRON_TEXT(const std::string& name) {
+    std::string wanted = UCASE(name);
+    for (const std::string& e : read_environment().entries)
+        if (name_of(e) == wanted && e.find('=') != std::string::npos) return e.substr(e.find('=') + 1);
+    return "";
+}
+
+std::string COMMAND_LINE() { return pc::command_tail(); }
+
+}  // namespace orvan

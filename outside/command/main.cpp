@@ -1,0 +1,4 @@
+#include "outside/command/command.h"
+#include "pc/machine.h"
+
+int main(int argc, char** argv) { return pc::run_program(argc, argv, command::command_main); }

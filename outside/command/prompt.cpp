@@ -1,0 +1,63 @@
+// The prompt: PROMPT's text with its $ codes, "$p$g" (C:\>) when none is set.
+#include <cstdio>
+
+#include "outside/command/command.h"
+
+namespace command {
+
+constexpr const char* VERSION_TEXT = "MS-DOS Version 3.30";
+
+std::string expand_prompt(const std::string& spec, const PromptFacts& facts) {
+    static const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    std::string out;
+    char buf[32];
+    for (size_t i = 0; i < spec.size(); ++i) {
+        if (spec[i] != '$') {
+            out += spec[i];
+            continue;
+        }
+        if (++i == spec.size()) break;
+        switch (spec[i] | 0x20) {  // the codes are letters of either case
+        case 'p': out += facts.drive_and_directory; break;
+        case 'n': out += facts.drive; break;
+        case 'g': out += '>'; break;
+        case 'l': out += '<'; break;
+        case 'b': out += '|'; break;
+        case 'q': out += '='; break;
+        case 'e': out += '\x1B'; break;
+        case 'h': out += "\b \b"; break;
+        case 'v': out += VERSION_TEXT; break;
+        case 'd':
+            std::snprintf(buf, sizeof buf, "%s %02u-%02u-%04u", weekdays[facts.date.weekday % 7],
+                          unsigned(facts.date.month), unsigned(facts.date.day), unsigned(facts.date.year));
+            out += buf;
+            break;
+        case 't':
+            std::snprintf(buf, sizeof buf, "%2u:%02u:%02u.%02u", unsigned(facts.time.hour),
+                          unsigned(facts.time.minute), unsigned(facts.time.second), unsigned(facts.time.hundredths));
+            out += buf;
+            break;
+        default:
+            if (spec[i] == '$') out += '$';
+            else if (spec[i] == '_') out += "\r\n";
+            // any other character after $ stands for nothing
+        }
+    }
+    return out;
+}
+
+void show_prompt() {
+    std::string spec = env_get("PROMPT");
+    if (spec.empty()) spec = "$p$g";
+    PromptFacts facts;
+    int drive = dos::current_drive();
+    facts.drive = char('A' + drive);
+    if (!drive_and_directory(drive, facts.drive_and_directory)) facts.drive_and_directory = std::string(1, facts.drive) + ":";
+    if (spec.find_first_of("dDtT") != std::string::npos) {
+        facts.date = dos::today();
+        facts.time = dos::now();
+    }
+    say(expand_prompt(spec, facts));
+}
+
+}  // namespace command

@@ -1,0 +1,167 @@
+// COMMAND's main flow: "/C line" or the interactive prompt, and the way from a line to a command.
+#include <algorithm>
+
+#include "outside/command/command.h"
+#include "outside/command/line.h"
+#include "outside/command/names.h"
+#include "pc/machine.h"
+
+namespace command {
+
+Shell shell;
+
+static void write_text(uint16_t handle, const std::string& text) {
+    pc::Memory& m = pc::machine().mem;
+    size_t done = 0;
+    while (done < text.size()) {
+        uint16_t n = uint16_t(std::min<size_t>(text.size() - done, dos::TEXT_SIZE));
+        m.write(pc::DATA_SEGMENT, dos::TEXT_BUFFER, text.data() + done, n);
+        uint16_t written = 0;
+        if (dos::write(handle, dos::TEXT_BUFFER, n, written) || written == 0) return;  // a full disk takes no more
+        done += written;
+    }
+}
+
+void say(const std::string& text) { write_text(dos::STDOUT, text); }
+void say_line(const std::string& text) { write_text(dos::STDOUT, text + "\r\n"); }
+void complain(const std::string& text) { write_text(dos::STDERR, text + "\r\n"); }
+
+struct Internal {
+    const char* name;
+    void (*run)(const std::string& arguments);
+};
+
+void break_command(const std::string& arguments);
+void verify_command(const std::string& arguments);
+
+static const Internal INTERNALS[] = {
+    {"BREAK", break_command}, {"CALL", call_command},     {"CD", cd_command},         {"CHDIR", cd_command},
+    {"CLS", cls_command},     {"COPY", copy_command},     {"DEL", del_command},       {"DIR", dir_command},
+    {"ECHO", echo_command},   {"ERASE", del_command},     {"EXIT", exit_command},     {"FOR", for_command},
+    {"GOTO", goto_command},   {"IF", if_command},         {"MD", md_command},         {"MKDIR", md_command},
+    {"PATH", path_command},   {"PAUSE", pause_command},   {"PROMPT", prompt_command}, {"RD", rd_command},
+    {"REM", rem_command},     {"REN", ren_command},       {"RENAME", ren_command},    {"RMDIR", rd_command},
+    {"SET", set_command},     {"SHIFT", shift_command},   {"TYPE", type_command},     {"VER", ver_command},
+    {"VERIFY", verify_command}, {"VOL", vol_command},
+};
+
+static const std::vector<std::string>& internal_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const Internal& i : INTERNALS) v.push_back(i.name);
+        return v;
+    }();
+    return names;
+}
+
+void run_command(const std::string& text) {
+    CommandWord cw = split_command(text);
+    if (cw.word.empty()) {
+        if (!skip_delimiters(cw.rest).empty()) complain(msg::BAD_COMMAND);
+        return;
+    }
+    std::string name, arguments;
+    if (internal_name(cw, internal_names(), name, arguments)) {
+        for (const Internal& i : INTERNALS)
+            if (name == i.name) i.run(arguments);
+        return;
+    }
+    if (cw.word.size() == 2 && cw.word[1] == ':' && skip_delimiters(cw.rest).empty()) {
+        int drive = path_drive(cw.word);
+        if (drive < 0) {
+            say_line(msg::INVALID_DRIVE);
+        } else {
+            change_drive(drive);
+        }
+        return;
+    }
+    run_program(cw.word, cw.rest);
+}
+
+static void run_stage(const Stage& stage) {
+    Redirected saved;
+    if (!redirect(stage.input, stage.output, stage.append, saved)) return;
+    run_command(stage.text);
+    restore(saved);
+}
+
+// DOS runs the commands of a pipe one after the other, each reading what the one before wrote
+// into a file in the root of the current drive.
+static void run_pipeline(const Pipeline& p) {
+    std::string root = std::string(1, char('A' + dos::current_drive())) + ":\\";
+    const std::string files[2] = {root + "%PIPE1.$$$", root + "%PIPE2.$$$"};
+    for (size_t i = 0; i < p.stages.size() && !shell.leaving; ++i) {
+        Stage s = p.stages[i];
+        if (i > 0) s.input = files[(i - 1) % 2];
+        if (i + 1 < p.stages.size()) {
+            s.output = files[i % 2];
+            s.append = false;
+        }
+        run_stage(s);
+    }
+    dos::remove(files[0]);
+    dos::remove(files[1]);
+}
+
+void run_line(const std::string& line) {
+    if (line.size() > LONGEST_LINE) {
+        say_line(msg::LINE_TOO_LONG);
+        return;
+    }
+    Pipeline p = split_pipeline(line);
+    if (p.syntax_error) {
+        say_line(msg::SYNTAX);
+        return;
+    }
+    if (p.stages.size() == 1) {
+        run_stage(p.stages[0]);
+    } else {
+        run_pipeline(p);
+    }
+}
+
+// The prompt: read a line, run it, until EXIT.
+static void interactive() {
+    for (;;) {
+        if (shell.echo_on) show_prompt();
+        std::string line = dos::read_line(LONGEST_LINE, false);
+        say("\r\n");
+        if (skip_delimiters(line).empty()) continue;
+        run_line(line);
+        run_batches();
+        if (shell.leaving) {
+            if (!shell.permanent) return;
+            shell.leaving = false;
+        }
+        say("\r\n");
+    }
+}
+
+// COMMAND [path] [/P] [/E:size] [/C line]
+int command_main() {
+    std::string tail = pc::command_tail();
+    size_t i = 0;
+    while (i < tail.size()) {
+        if (is_delimiter(tail[i])) {
+            ++i;
+            continue;
+        }
+        if (tail[i] == '/' && i + 1 < tail.size()) {
+            char option = upper(tail.substr(i + 1, 1))[0];
+            if (option == 'C') {
+                run_line(skip_delimiters(tail.substr(i + 2)));
+                run_batches();
+                return shell.errorlevel;
+            }
+            if (option == 'P') shell.permanent = true;
+            i += 2;
+        } else {
+            ++i;
+        }
+        while (i < tail.size() && !is_delimiter(tail[i]) && tail[i] != '/') ++i;
+    }
+    interactive();
+    return shell.errorlevel;
+}
+
+}  // namespace command

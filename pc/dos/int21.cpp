@@ -20,6 +20,10 @@ void int21(Regs& r) {
         return dos_memory(r);
     case 0x25: case 0x35: case 0x30: case 0x2A: case 0x2B: case 0x2C: case 0x2D: case 0x33:
         return dos_system(r);
+    case 0x5C:
+        return dos_locking(r);
+    case 0xD0:
+        return netware_log_record(r);
     default:
         // DOS answers a function it does not know with AL = 0 (so does the NetWare range B4h-F3h
         // when no shell is loaded).

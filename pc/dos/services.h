@@ -26,5 +26,9 @@ void handles_to_slot(ProcessSlot& slot);
 void handles_from_slot(const ProcessSlot& slot);
 // netware/shell.cpp: the NetWare shell's functions (B4h-F3h); plain DOS answers AL = 0
 void netware_shell(Regs& r);
+// locking.cpp: 5Ch record locking
+void dos_locking(Regs& r);
+// netware/logging.cpp: D0h log logical record
+void netware_log_record(Regs& r);
 
 }  // namespace pc

@@ -1,0 +1,124 @@
+// VLXREIDX: the re-index program of the package (a stand-in). START chains to it:
+//
+//   START VLXREIDX /MOD=C1/SEL=AUTO/INT=124
+//
+// and hands over the record whose REIDX.FILE$ names the module's control file, "C1REIDX.CTL".
+// Run by hand, "VLXREIDX /MOD=C1" names the module instead.
+//
+//   1. RB4 must be loaded: at some interrupt 90-254 a vector with a non-zero segment and a
+//      non-zero word after it (outside/dosio.h). Otherwise error level 1 and nothing is written.
+//   2. The control file, when the current directory holds it, names one data file per line
+//      (blank lines and lines starting with ";" are skipped). For each one that exists, its index
+//      NAME.IDX is rebuilt as the line "ORVAN3 INDEX OF NAME.DAT, n BYTES" (CR LF); a data file
+//      that is missing, or a name with a drive or folder, is named on the screen and skipped.
+//   3. The line "module: k indexes rebuilt" (CR LF) is added to ORVANOPR.IDX, the operator
+//      file's index, which is created when missing: its presence tells that re-indexing ran.
+//
+// Error level 1, with ORVANOPR.IDX left as it was, when RB4 is not loaded, when no module is
+// named (or the record is damaged), when a file cannot be read or written, or when the current
+// directory holds a file VLXREIDX.FAIL: the switch by which a test or a demonstration makes the
+// re-indexing fail.
+#include <string>
+#include <vector>
+
+#include "common/parmblock.h"
+#include "outside/dosio.h"
+
+namespace {
+
+using namespace outside;
+
+const std::string CONTROL_SUFFIX = "REIDX.CTL";
+
+bool rb4_loaded() {
+    for (int n = RB4_FIRST_INTERRUPT; n <= RB4_LAST_INTERRUPT; ++n)
+        if (rb4_loaded_at(n)) return true;
+    return false;
+}
+
+// The control file: from the hand-over record, else from "/MOD=" on the command line; "" when
+// neither names one. Only letters and digits of a module id go into the file name.
+std::string control_file(std::string& problem) {
+    std::string module;
+    if (auto record = pc::take_chain_record()) {
+        orvan::SharedVars vars;
+        if (!orvan::decode_record(*record, vars)) {
+            problem = "the hand-over record is damaged";
+            return "";
+        }
+        std::string name = upper(vars.REIDX_FILE);
+        if (name.size() > CONTROL_SUFFIX.size() && name.ends_with(CONTROL_SUFFIX))
+            module = name.substr(0, name.size() - CONTROL_SUFFIX.size());
+    } else {
+        std::string tail = upper(pc::command_tail());
+        size_t at = tail.find("/MOD=");
+        if (at != std::string::npos) module = tail.substr(at + 5, tail.find_first_of(" /", at + 5) - at - 5);
+    }
+    if (module.empty() || module.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::string::npos) {
+        problem = "no module to re-index (START VLXREIDX /MOD=id)";
+        return "";
+    }
+    return module + CONTROL_SUFFIX;
+}
+
+// The data files a control file names.
+std::vector<std::string> listed_files(const std::string& control) {
+    std::vector<std::string> files;
+    size_t at = 0;
+    while (at < control.size()) {
+        size_t end = control.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = control.size();
+        std::vector<std::string> w = words(control.substr(at, end - at));
+        if (!w.empty() && w[0][0] != ';') files.push_back(upper(w[0]));
+        at = end + 1;
+    }
+    return files;
+}
+
+int fail(const std::string& reason) {
+    println("VLXREIDX: " + reason + "; nothing re-indexed");
+    return 1;
+}
+
+int reindex() {
+    std::string problem;
+    std::string control = control_file(problem);
+    if (control.empty()) return fail(problem);
+    if (!rb4_loaded()) return fail("RESBTREE (RB4) NOT LOADED");
+    if (exists("VLXREIDX.FAIL")) return fail("VLXREIDX.FAIL asks for a failed re-indexing");
+    std::string module = control.substr(0, control.size() - CONTROL_SUFFIX.size());
+
+    std::vector<std::string> files;
+    if (exists(control)) {
+        std::string text;
+        if (uint16_t e = read_file(control, text)) return fail("cannot read " + control + ": " + error_text(e));
+        files = listed_files(text);
+    }
+    println("Re-indexing module " + module);
+    int rebuilt = 0;
+    for (const std::string& data : files) {
+        if (data.find_first_of("\\:") != std::string::npos) {
+            println("  " + data + " is no file of this directory, skipped");
+            continue;
+        }
+        std::string bytes;
+        uint16_t e = read_file(data, bytes);
+        if (e == FILE_NOT_FOUND) {
+            println("  " + data + " not found, skipped");
+            continue;
+        }
+        if (e) return fail("cannot read " + data + ": " + error_text(e));
+        std::string index = data.substr(0, data.rfind('.')) + ".IDX";
+        std::string text = "ORVAN3 INDEX OF " + data + ", " + std::to_string(bytes.size()) + " BYTES\r\n";
+        if ((e = write_file(index, text))) return fail("cannot write " + index + ": " + error_text(e));
+        println("  " + index);
+        ++rebuilt;
+    }
+    std::string line = module + ": " + std::to_string(rebuilt) + " indexes rebuilt\r\n";
+    if (uint16_t e = append_file("ORVANOPR.IDX", line)) return fail("cannot write ORVANOPR.IDX: " + error_text(e));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return pc::run_program(argc, argv, reindex); }

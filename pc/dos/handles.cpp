@@ -132,7 +132,8 @@ void handles_from_slot(const ProcessSlot& slot) {
             if (!devices[dev]) {
                 devices[dev] = std::make_shared<OpenHandle>();
                 devices[dev]->device = dev;
-                devices[dev]->access = s.access;
+                // The table DOS starts a program with leaves the devices' mode byte 0.
+                devices[dev]->access = s.access ? s.access : 2;
             }
             table[h] = devices[dev];
             continue;

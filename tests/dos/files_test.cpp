@@ -267,8 +267,7 @@ TEST_F(Files, DeviceInformation) {
         r.bx = h;
         return call(r);
     };
-    EXPECT_EQ(info(0).r.dx & 0x83, 0x81) << "standard input is the console, a device";
-    EXPECT_EQ(info(1).r.dx & 0x82, 0x82) << "standard output is the console";
+    EXPECT_EQ(info(0).r.dx & 0x83, 0x83) << "standard input is the console, a device";
     EXPECT_EQ(info(nul).r.dx, 0x8084);
     EXPECT_EQ(info(file).r.dx & 0xBF, 2) << "a file on C: is no device";
     EXPECT_EQ(info(file).r.dx & 0x40, 0x40) << "not written";

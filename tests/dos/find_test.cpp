@@ -154,8 +154,8 @@ TEST_F(Find, TheRecord) {
 
     pc::Regs g;
     g.ax = 0x2F00;
-    call(g);
-    EXPECT_EQ(g.es, DATA_SEGMENT);
+    EXPECT_EQ(call(g).r.es, DATA_SEGMENT);
+    EXPECT_EQ(call(g).r.bx, DTA_AT);
 }
 
 // What the kit does between two calls of a directory walk: another search moves the transfer area,

@@ -10,10 +10,12 @@ using namespace testing_support;
 
 namespace {
 
-std::string toml_with(const std::string& pc_section, const std::string& extra = "") {
-    return "[pc]\n" + pc_section +
-           "\n[drive.C]\nfolder = \"drives/C\"\nsize = \"32M\"\ncluster = 2048\nlabel = \"HARDDISK\"\n"
-           "[floppy.A]\ntype = \"1.2M\"\n" + extra;
+std::string toml_with(const std::string& pc_section, const std::string& extra = "", int floppies = 1) {
+    std::string toml = "[pc]\n" + pc_section +
+                       "\n[drive.C]\nfolder = \"drives/C\"\nsize = \"32M\"\ncluster = 2048\nlabel = \"HARDDISK\"\n";
+    if (floppies > 0) toml += "[floppy.A]\ntype = \"1.2M\"\n";
+    if (floppies > 1) toml += "[floppy.B]\ntype = \"1.44M\"\n";
+    return toml + extra;
 }
 
 pc::Regs dos(pc::Regs r) {
@@ -26,17 +28,18 @@ pc::Regs dos(pc::Regs r) {
 TEST(Boot, EquipmentByteFollowsTheDisplayAndFloppies) {
     struct Case {
         std::string pc;
+        int floppies;
         uint16_t equipment;
         uint8_t mode;
     } cases[] = {
-        {"display = \"colour\"\nfloppy_drives = 1", 0x21, 3},
-        {"display = \"mono\"\nfloppy_drives = 1", 0x31, 7},
-        {"display = \"colour\"\nfloppy_drives = 2", 0x61, 3},
-        {"display = \"colour\"\nfloppy_drives = 0", 0x20, 3},
-        {"display = \"colour\"\nequipment = 0x41", 0x41, 3},
+        {"display = \"colour\"\nfloppy_drives = 1", 1, 0x21, 3},
+        {"display = \"mono\"\nfloppy_drives = 1", 1, 0x31, 7},
+        {"display = \"colour\"\nfloppy_drives = 2", 2, 0x61, 3},
+        {"display = \"colour\"\nfloppy_drives = 0", 0, 0x20, 3},
+        {"display = \"colour\"\nequipment = 0x41", 1, 0x41, 3},
     };
     for (const Case& c : cases) {
-        TestMachine m(toml_with(c.pc));
+        TestMachine m(toml_with(c.pc, "", c.floppies));
         m.boot_here();
         pc::Memory& mem = pc::machine().mem;
         EXPECT_EQ(mem.read16(pc::bda::EQUIPMENT), c.equipment) << c.pc;
@@ -171,8 +174,10 @@ TEST(MemoryServices, FreeMemoryIsTheConfiguredLessResidentAndAllocated) {
     take.bx = 1000;
     EXPECT_FALSE(dos(take).carry());
     pc::machine().kernel->resident_bytes = 16000;
-    ask.bx = 0xFFFF;
-    EXPECT_EQ(dos(ask).bx, 400000 / 16 - 1000 - 1000);
+    pc::Regs again;
+    again.ax = 0x4800;
+    again.bx = 0xFFFF;
+    EXPECT_EQ(dos(again).bx, 400000 / 16 - 1000 - 1000);
 }
 
 TEST(Programs, StubsNameOnlyRegisteredPrograms) {

@@ -59,7 +59,7 @@ double VAL(const std::string& text) {
         int exponent = 0;
         for (; j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])) && exponent < 1000; ++j)
             exponent = exponent * 10 + (s[j] - '0');
-        mantissa *= std::pow(10.0, esign * exponent);
+        if (mantissa != 0) mantissa *= std::pow(10.0, esign * exponent);
     }
     return sign * mantissa;
 }

@@ -199,7 +199,7 @@ void NET_OPENED(std::string& full_name, int16_t& status) {
     std::string name = full_name.substr(0, full_name.find('\0'));
     std::string record_name;
     NET_RECNAME(name, record_name);
-    status = netware_record_call(0xD000, record_name);  // log only, no lock
+    status = netware_record_call(0xD000, record_name);  // logged, not locked
 }
 
 void FILE_FREENUM(int16_t& file_number, int16_t& status) {
@@ -219,9 +219,11 @@ void NET_LOCK(int16_t& lock_flag, int16_t& multi_user, int16_t& lock_word, std::
         return;
     }
     if (record_name.empty()) NET_RECNAME(file_name, record_name);
-    // reading operations share the record; the others lock it for themselves
-    uint16_t function = lock_flag == TRUE ? 0xD003 : 0xD001;
-    status = netware_record_call(function, record_name);
+    // log the record, then lock the logged set: reading operations share it, the others take it
+    // for themselves
+    status = netware_record_call(0xD000, record_name);
+    if (status != 0) return;
+    status = netware_record_call(lock_flag == TRUE ? 0xD101 : 0xD100, record_name);
     lock_word = status == 0 ? 1 : 0;
 }
 

@@ -57,6 +57,7 @@ void store_message_texts() {
 void take_hand_over_record() {
     std::optional<std::string> record = pc::take_chain_record();
     if (!record) return;
+    lib.RECORD_BYTES = *record;
     SharedVars received;
     if (decode_record(*record, received)) {
         shared = std::move(received);

@@ -42,6 +42,7 @@ struct Library {
     int RB4_INTERRUPT = DEFAULT_RB4_INTERRUPT;
     InterruptRule RULE = InterruptRule::standard;
     RecordState RECORD = RecordState::none;
+    std::string RECORD_BYTES;    // the hand-over record as it came, for diagnostics
 
     // the error trap
     bool BLOCK_BUILT = false, FIRST_START_PENDING = false;

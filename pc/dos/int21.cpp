@@ -22,11 +22,12 @@ void int21(Regs& r) {
         return dos_system(r);
     case 0x5C:
         return dos_locking(r);
-    case 0xD0:
-        return netware_log_record(r);
+    case 0xD0: case 0xD2: case 0xD4:
+        return netware_records(r);
     default:
-        // DOS answers a function it does not know with AL = 0 (so does the NetWare range B4h-F3h
-        // when no shell is loaded).
+        // the NetWare shell's range; without a shell it answers AL = 0 itself
+        if (r.ah() >= 0xB4 && r.ah() <= 0xF3) return netware_shell(r);
+        // DOS answers a function it does not know with AL = 0
         r.set_al(0);
         return;
     }

@@ -1,0 +1,69 @@
+// The NetWare shell's functions B4h-F3h that the kit calls (log logical record, D0h, is in
+// logging.cpp). With a shell loaded ([netware] shell = true) each is answered as the shell answers
+// it and recorded in the event record as "netware CALL":
+//
+//   C6h AL=00h/01h  set the lock mode (compatibility / extended)   "lock-mode N"
+//   C6h AL=02h      get the lock mode: AL = the mode                "get-lock-mode"
+//   D1h             lock the logged record set                      "lock-records"
+//   D2h             release a logical record (DS:DX, length first)  "release-record NAME"
+//   D3h             release the logged record set                   "release-records"
+//   D6h             end of job                                      "end-of-job"
+//   DDh DL=mode     set the error mode: AL = the mode before        "error-mode N"
+//   DFh DL=01h      end the printer capture (DL: the sub-function)  "end-capture" / "capture N"
+//   E8h DL=mode     set the FCB re-open mode                        "reopen-mode N"
+//
+// Functions the shell answers but the kit does not use come back AL = 0 without an event. Without
+// a shell every function answers AL = 0 and changes nothing, as plain DOS does.
+#include <string>
+
+#include "pc/dos/services.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+uint8_t error_mode = 0;
+
+std::string record_name(Regs& r) {
+    Memory& mem = machine().mem;
+    size_t length = mem.read8(r.ds, r.dx);
+    std::string name(length, '\0');
+    mem.read(r.ds, uint16_t(r.dx + 1), name.data(), length);
+    return name;
+}
+
+}  // namespace
+
+void netware_shell(Regs& r) {
+    Machine& m = machine();
+    Kernel* k = m.kernel;
+    uint8_t answer = 0;
+    if (!k->netware_shell) return r.set_al(0);
+    switch (r.ah()) {
+    case 0xC6:
+        if (r.al() <= 1) {
+            k->netware_lock_mode = r.al();
+            m.event("netware lock-mode " + std::to_string(r.al()));
+        } else if (r.al() == 2) {
+            answer = k->netware_lock_mode;
+            m.event("netware get-lock-mode");
+        }
+        break;
+    case 0xD1: m.event("netware lock-records"); break;
+    case 0xD2: m.event("netware release-record " + record_name(r)); break;
+    case 0xD3: m.event("netware release-records"); break;
+    case 0xD6: m.event("netware end-of-job"); break;
+    case 0xDD:
+        answer = error_mode;
+        error_mode = r.dl();
+        m.event("netware error-mode " + std::to_string(r.dl()));
+        break;
+    case 0xDF: m.event(r.dl() == 1 ? std::string("netware end-capture") : "netware capture " + std::to_string(r.dl())); break;
+    case 0xE8: m.event("netware reopen-mode " + std::to_string(r.dl())); break;
+    default: break;
+    }
+    r.set_al(answer);
+}
+
+}  // namespace pc

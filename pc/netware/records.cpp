@@ -1,13 +1,31 @@
-// The NetWare shell's log logical record (D0h): DS:DX at the record name, a length byte and up to
-// 99 characters; AL the lock flag (0 log only). The shell keeps the names this workstation has
-// logged, for the length of the program, and records each in the event record as
-// "netware log-record NAME". AL comes back 00h when the name is logged, FFh when the request
-// cannot be served (a bad name, or a lock this shell does not give), 96h when its table is full.
+// The NetWare shell's logical records: D0h log (and lock), D2h release, D4h clear. A record name
+// is a length byte and up to 99 characters at DS:DX; D0h takes in AL the lock flag (0 log only,
+// 1 log and lock for this workstation alone, 3 log and lock shareable) and in BP the time to wait
+// for the lock, in clock ticks. AL comes back 00h when done, FFh when the record could not be
+// locked in time (or the request is bad), 96h when the table of logged records is full.
+//
+// The names the kit logs are the full names of its data files. A record that names a file is
+// locked as a host byte-range lock on that file (beyond any byte a DOS file can hold, so that it
+// never meets a record lock of 5Ch): every workstation whose drive shares the file's folder sees
+// it, whatever drive letter it maps. A name that names no existing file has nothing another
+// workstation could change; its lock is granted here alone.
+//
+// The shell keeps the records of this program (NetWare clears them at the end of a job) and
+// writes each call into the event record: "netware log-record NAME", "netware lock-record NAME",
+// "netware release-record NAME", "netware clear-record NAME".
 // Without a shell DOS answers as it answers any unknown function: AL = 0.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "pc/dos/handles.h"
 #include "pc/dos/services.h"
 #include "pc/machine.h"
 
@@ -15,35 +33,145 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t NAME_LOGGED = 0x00;
-constexpr uint8_t NOT_SERVED = 0xFF;
+constexpr uint8_t DONE = 0x00;
+constexpr uint8_t NOT_GRANTED = 0xFF;
 constexpr uint8_t TABLE_FULL = 0x96;
 constexpr size_t LONGEST_NAME = 99;
 constexpr size_t TABLE_SIZE = 100;
+constexpr off_t RECORD_LOCK_BYTE = off_t(1) << 40;  // far beyond the 4 GB a DOS file can reach
+constexpr auto TICK = std::chrono::microseconds(54925);
+constexpr auto RETRY = std::chrono::milliseconds(2);
 
-std::vector<std::string>& logged_names() {
-    static std::vector<std::string> names;
-    return names;
+enum class Hold { none, exclusive, shareable };
+
+struct LogicalRecord {
+    std::string name;
+    Hold hold = Hold::none;
+    std::unique_ptr<File> file;  // the file the lock is on, open while it is held
+};
+
+std::vector<LogicalRecord>& records() {
+    static std::vector<LogicalRecord> table;
+    return table;
+}
+
+LogicalRecord* find(const std::string& name) {
+    for (LogicalRecord& r : records())
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+// The name at DS:DX, or "" when its length is no record name's.
+std::string record_name(Regs& r) {
+    Memory& mem = machine().mem;
+    size_t length = mem.read8(r.ds, r.dx);
+    if (length == 0 || length > LONGEST_NAME) return "";
+    std::string name(length, '\0');
+    mem.read(r.ds, uint16_t(r.dx + 1), name.data(), length);
+    return name;
+}
+
+// The file a record name names, opened for the lock: for writing when it can be (an exclusive
+// host lock needs it), else for reading. Null when the name is no existing file.
+std::unique_ptr<File> file_named(const std::string& name) {
+    ResolvedPath where;
+    Drive* drive = nullptr;
+    if (resolve_for_service(name, where, drive) != doserr::NONE) return nullptr;
+    std::unique_ptr<File> file;
+    if (drive->open(where.parts, OpenFor::read_write, file).ok() && file) return file;
+    if (drive->open(where.parts, OpenFor::read, file).ok() && file) return file;
+    return nullptr;
+}
+
+bool try_host_lock(int fd, Hold hold) {
+    struct flock fl {};
+    fl.l_type = hold == Hold::exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = RECORD_LOCK_BYTE;
+    fl.l_len = 1;
+    for (;;) {
+        if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EBADF && fl.l_type == F_WRLCK) {
+            fl.l_type = F_RDLCK;  // a file this workstation may only read: as much as it can get
+            continue;
+        }
+        return false;
+    }
+}
+
+void host_unlock(int fd) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = RECORD_LOCK_BYTE;
+    fl.l_len = 1;
+    fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+void release(LogicalRecord& record) {
+    if (record.file && record.file->host_fd() >= 0) host_unlock(record.file->host_fd());
+    record.file.reset();
+    record.hold = Hold::none;
+}
+
+// Waits up to ticks clock ticks for the lock; 0 tries once.
+bool lock(LogicalRecord& record, Hold hold, uint16_t ticks) {
+    if (!record.file) record.file = file_named(record.name);
+    int fd = record.file ? record.file->host_fd() : -1;
+    if (fd < 0) {
+        record.hold = hold;
+        return true;
+    }
+    auto deadline = std::chrono::steady_clock::now() + ticks * TICK;
+    while (!try_host_lock(fd, hold)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (record.hold == Hold::none) record.file.reset();
+            return false;
+        }
+        std::this_thread::sleep_for(RETRY);
+    }
+    record.hold = hold;
+    return true;
+}
+
+void log_record(Regs& r) {
+    std::string name = record_name(r);
+    uint8_t flag = r.al();
+    if (name.empty() || (flag != 0 && flag != 1 && flag != 3)) return r.set_al(NOT_GRANTED);
+    LogicalRecord* record = find(name);
+    if (!record) {
+        if (records().size() >= TABLE_SIZE) return r.set_al(TABLE_FULL);
+        records().push_back({name});
+        record = &records().back();
+    }
+    machine().event("netware log-record " + name);
+    if (flag == 0) return r.set_al(DONE);
+    if (!lock(*record, flag == 1 ? Hold::exclusive : Hold::shareable, r.bp)) return r.set_al(NOT_GRANTED);
+    machine().event("netware lock-record " + name);
+    r.set_al(DONE);
+}
+
+void release_record(Regs& r, bool clear) {
+    std::string name = record_name(r);
+    LogicalRecord* record = name.empty() ? nullptr : find(name);
+    if (!record) return r.set_al(NOT_GRANTED);
+    release(*record);
+    machine().event((clear ? "netware clear-record " : "netware release-record ") + name);
+    if (clear) std::erase_if(records(), [&](const LogicalRecord& x) { return x.name == name; });
+    r.set_al(DONE);
 }
 
 }  // namespace
 
-void netware_log_record(Regs& r) {
-    Machine& m = machine();
-    if (!m.kernel->netware_shell) return r.set_al(0);
-    uint8_t flag = r.al();
-    size_t length = m.mem.read8(r.ds, r.dx);
-    if (flag != 0 || length == 0 || length > LONGEST_NAME) return r.set_al(NOT_SERVED);
-    std::string name(length, '\0');
-    m.mem.read(r.ds, uint16_t(r.dx + 1), name.data(), length);
-
-    std::vector<std::string>& names = logged_names();
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-        if (names.size() >= TABLE_SIZE) return r.set_al(TABLE_FULL);
-        names.push_back(name);
+void netware_records(Regs& r) {
+    if (!machine().kernel->netware_shell) return r.set_al(0);
+    switch (r.ah()) {
+    case 0xD0: return log_record(r);
+    case 0xD2: return release_record(r, false);
+    case 0xD4: return release_record(r, true);
+    default: r.set_al(0);
     }
-    m.event("netware log-record " + name);
-    r.set_al(NAME_LOGGED);
 }
 
 }  // namespace pc

@@ -22,7 +22,7 @@ void int21(Regs& r) {
         return dos_system(r);
     case 0x5C:
         return dos_locking(r);
-    case 0xD0: case 0xD2: case 0xD4:
+    case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xD4: case 0xD5:
         return netware_records(r);
     default:
         // the NetWare shell's range; without a shell it answers AL = 0 itself

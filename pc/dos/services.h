@@ -28,7 +28,7 @@ void handles_from_slot(const ProcessSlot& slot);
 void netware_shell(Regs& r);
 // locking.cpp: 5Ch record locking
 void dos_locking(Regs& r);
-// netware/records.cpp: the logical records, D0h log and lock, D2h release, D4h clear
+// netware/records.cpp: the logical records, D0h-D5h (log, lock, release, clear)
 void netware_records(Regs& r);
 
 }  // namespace pc

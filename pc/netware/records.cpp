@@ -1,8 +1,14 @@
-// The NetWare shell's logical records: D0h log (and lock), D2h release, D4h clear. A record name
-// is a length byte and up to 99 characters at DS:DX; D0h takes in AL the lock flag (0 log only,
-// 1 log and lock for this workstation alone, 3 log and lock shareable) and in BP the time to wait
-// for the lock, in clock ticks. AL comes back 00h when done, FFh when the record could not be
-// locked in time (or the request is bad), 96h when the table of logged records is full.
+// The NetWare shell's logical records:
+//
+//   D0h  log a record (DS:DX), AL = 0 log only, 1 and lock it exclusively, 3 and lock it shareable
+//   D1h  lock every logged record, AL = 0 exclusively, 1 shareable
+//   D2h  release a record (DS:DX): unlocked, still logged        D3h  release every record
+//   D4h  clear a record (DS:DX): unlocked and no longer logged   D5h  clear every record
+//
+// A record name is a length byte and up to 99 characters. The locking calls wait up to BP clock
+// ticks for the lock (0: they try once). AL comes back 00h when done, FFh when a record could not
+// be locked in time (or the request is bad, or names no logged record), 96h when the table of
+// logged records is full. D1h locks all or none.
 //
 // The names the kit logs are the full names of its data files. A record that names a file is
 // locked as a host byte-range lock on that file (beyond any byte a DOS file can hold, so that it
@@ -12,7 +18,8 @@
 //
 // The shell keeps the records of this program (NetWare clears them at the end of a job) and
 // writes each call into the event record: "netware log-record NAME", "netware lock-record NAME",
-// "netware release-record NAME", "netware clear-record NAME".
+// "netware lock-records", "netware release-record NAME", "netware release-records",
+// "netware clear-record NAME", "netware clear-records".
 // Without a shell DOS answers as it answers any unknown function: AL = 0.
 #include <fcntl.h>
 #include <unistd.h>
@@ -152,6 +159,22 @@ void log_record(Regs& r) {
     r.set_al(DONE);
 }
 
+void lock_set(Regs& r) {
+    if (r.al() > 1) return r.set_al(NOT_GRANTED);
+    Hold hold = r.al() == 0 ? Hold::exclusive : Hold::shareable;
+    std::vector<LogicalRecord*> locked;
+    for (LogicalRecord& record : records()) {
+        bool was_free = record.hold == Hold::none;
+        if (!lock(record, hold, r.bp)) {
+            for (LogicalRecord* back : locked) release(*back);
+            return r.set_al(NOT_GRANTED);
+        }
+        if (was_free) locked.push_back(&record);
+    }
+    machine().event("netware lock-records");
+    r.set_al(DONE);
+}
+
 void release_record(Regs& r, bool clear) {
     std::string name = record_name(r);
     LogicalRecord* record = name.empty() ? nullptr : find(name);
@@ -162,14 +185,24 @@ void release_record(Regs& r, bool clear) {
     r.set_al(DONE);
 }
 
+void release_set(Regs& r, bool clear) {
+    for (LogicalRecord& record : records()) release(record);
+    if (clear) records().clear();
+    machine().event(clear ? "netware clear-records" : "netware release-records");
+    r.set_al(DONE);
+}
+
 }  // namespace
 
 void netware_records(Regs& r) {
     if (!machine().kernel->netware_shell) return r.set_al(0);
     switch (r.ah()) {
     case 0xD0: return log_record(r);
+    case 0xD1: return lock_set(r);
     case 0xD2: return release_record(r, false);
+    case 0xD3: return release_set(r, false);
     case 0xD4: return release_record(r, true);
+    case 0xD5: return release_set(r, true);
     default: r.set_al(0);
     }
 }

@@ -127,6 +127,35 @@ void BM_ReaddirStat(benchmark::State& state) {
     state.SetItemsProcessed(entries);
 }
 
+// The drive's own share of a find: listing the folder once.
+void BM_DriveList(benchmark::State& state) {
+    bench();
+    int n = int(state.range(0));
+    pc::Drive* c = pc::machine().drive(2);
+    pc::DosPath dir{"F" + std::to_string(n)};
+    int64_t entries = 0;
+    for (auto _ : state) {
+        std::vector<pc::DirEntry> out;
+        c->list(dir, out);
+        entries += int64_t(out.size()) + 2;
+    }
+    state.SetItemsProcessed(entries);
+}
+
+// The drive's own share of an open and close by name.
+void BM_DriveOpenClose(benchmark::State& state) {
+    bench();
+    pc::Drive* c = pc::machine().drive(2);
+    int i = 0;
+    for (auto _ : state) {
+        char name[16];
+        snprintf(name, sizeof name, "F%05d.DAT", (i++ * 7919) % 10000);
+        std::unique_ptr<pc::File> f;
+        c->open({"F10000", name}, pc::OpenFor::read, f);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_OpenCloseOtherCase(benchmark::State& state) {
     bench();
     int i = 0;
@@ -196,6 +225,8 @@ void BM_CopyHost(benchmark::State& state) {
 
 BENCHMARK(BM_FindFirstNext)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaddirStat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DriveList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DriveOpenClose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCloseOtherCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCloseHostExact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyDos)->Unit(benchmark::kMillisecond);
@@ -224,7 +255,8 @@ public:
         if (!per_item.count(a) || !per_item.count(b)) return;
         double r = per_item[a] / per_item[b];
         if (!at_most) r = 1 / r;  // a throughput: baseline time over ours
-        printf("%-58s %6.2f   (%s %.2f)\n", what, r, at_most ? "at most" : "at least", limit);
+        if (limit > 0) printf("%-58s %6.2f   (%s %.2f)\n", what, r, at_most ? "at most" : "at least", limit);
+        else printf("%-58s %6.2f\n", what, r);
     }
 };
 
@@ -244,6 +276,12 @@ int main(int argc, char** argv) {
     reporter.ratio("open+close in another case vs exact host name", "BM_OpenCloseOtherCase", "BM_OpenCloseHostExact",
                    3, true);
     reporter.ratio("copy throughput 3Fh/40h vs read/write", "BM_CopyDos", "BM_CopyHost", 0.8, false);
+    printf("of which the drive's own work:\n");
+    reporter.ratio("  find per entry vs the drive's listing, 10,000 files", "BM_FindFirstNext/10000",
+                   "BM_DriveList/10000", 0, true);
+    reporter.ratio("  open+close vs the drive's open+close", "BM_OpenCloseOtherCase", "BM_DriveOpenClose", 0, true);
+    reporter.ratio("  the drive's open+close vs exact host name", "BM_DriveOpenClose", "BM_OpenCloseHostExact", 0,
+                   true);
     benchmark::Shutdown();
     return 0;
 }

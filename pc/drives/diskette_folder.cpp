@@ -1,0 +1,140 @@
+// Diskette folders: .diskette.toml read with every value checked, and the host folder drive with
+// a diskette's capacity, label, write protection and bad sectors.
+#include "pc/drives/diskette_folder.h"
+
+#include <toml++/toml.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pc/config.h"
+#include "pc/dos/paths.h"
+#include "pc/drives/host_folder.h"
+#include "pc/drives/no_diskette.h"
+
+namespace pc {
+
+namespace {
+
+// A fault at a line of the settings file.
+struct Fault {
+    int line;
+    std::string reason;
+};
+
+int line_of(const toml::node& n) { return int(n.source().begin.line); }
+
+// Labels take what file names take, and blanks.
+bool label_char(char ch) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && !std::strchr("\"*+,./:;<=>?[\\]|", c);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// "PGMS\AR.EXE" (or with "/") from the diskette's root, as a canonical path.
+bool damaged_path(const std::string& text, DosPath& out) {
+    out.clear();
+    std::string part;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\\' && text[i] != '/') {
+            part += text[i];
+            continue;
+        }
+        if (part.empty() && (i == 0 || i == text.size())) continue;  // a leading or trailing separator
+        if (!valid_83(part) || part.back() == '.') return false;
+        out.push_back(upper(part));
+        part.clear();
+    }
+    return !out.empty();
+}
+
+std::string text_value(const toml::node& n, const std::string& key) {
+    auto v = n.value_exact<std::string>();
+    if (!v) throw Fault{line_of(n), key + " must be a text in double quotes"};
+    return *v;
+}
+
+void read_settings(const toml::table& root, DisketteSettings& out) {
+    for (const auto& [k, v] : root) {
+        std::string key(k.str());
+        if (key == "label") {
+            std::string label = text_value(v, key);
+            if (label.size() > 11) throw Fault{line_of(v), "label \"" + label + "\" is longer than 11 characters"};
+            for (char c : label)
+                if (!label_char(c)) throw Fault{line_of(v), "label \"" + label + "\" holds a character DOS refuses in a label"};
+            out.label = upper(label);
+        } else if (key == "type") {
+            std::string type = text_value(v, key);
+            if (!diskette_type(type))
+                throw Fault{line_of(v), "type \"" + type + "\" is no diskette type (360K, 720K, 1.2M or 1.44M)"};
+            out.type = diskette_type_index(type);
+        } else if (key == "write_protected") {
+            auto b = v.value_exact<bool>();
+            if (!b) throw Fault{line_of(v), "write_protected must be true or false"};
+            out.write_protected = *b;
+        } else if (key == "damaged") {
+            const toml::array* list = v.as_array();
+            if (!list) throw Fault{line_of(v), "damaged must be a list of file names, as [\"AR.EXE\"]"};
+            for (const toml::node& item : *list) {
+                std::string name = text_value(item, "each entry of damaged");
+                DosPath path;
+                if (!damaged_path(name, path))
+                    throw Fault{line_of(item), "damaged file \"" + name + "\" is no DOS path name (8.3 names)"};
+                out.damaged.push_back(path);
+            }
+        } else {
+            throw Fault{line_of(v), "unknown key \"" + key + "\" (label, type, write_protected or damaged)"};
+        }
+    }
+}
+
+}  // namespace
+
+std::string read_diskette_settings(const std::string& folder, uint8_t drive_type, DisketteSettings& out) {
+    out = {};
+    out.type = drive_type;
+    std::string file = folder + "/" + DISKETTE_SETTINGS;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        // No settings file: a plain diskette. One that is there but cannot be read is a fault.
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) return "";
+        return file + ": cannot be read";
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        toml::table root = toml::parse(text.str(), file);
+        read_settings(root, out);
+    } catch (const toml::parse_error& e) {
+        return file + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    } catch (const Fault& f) {
+        out = {};
+        out.type = drive_type;
+        return file + ":" + std::to_string(f.line) + ": " + f.reason;
+    }
+    return "";
+}
+
+std::string diskette_folder_problem(const std::string& folder) {
+    DisketteSettings ignored;
+    return read_diskette_settings(folder, diskette_type_index("1.2M"), ignored);
+}
+
+std::unique_ptr<Drive> open_diskette_folder(const std::string& folder, uint8_t drive_type) {
+    DisketteSettings s;
+    if (!read_diskette_settings(folder, drive_type, s).empty())
+        return std::make_unique<NoDiskette>(deverr::GENERAL_FAILURE);
+    const DisketteType& type = diskette_type(s.type);
+    DisketteRules rules{s.write_protected, s.damaged, DISKETTE_SETTINGS};
+    return std::make_unique<HostFolder>(folder, type.bytes, type.cluster, s.label, std::move(rules));
+}
+
+}  // namespace pc

@@ -1,0 +1,44 @@
+// Which back-end a drive letter gets, from its slot in the kernel's drive table.
+#include "pc/drives/open_drive.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "pc/drives/diskette_folder.h"
+#include "pc/drives/host_folder.h"
+#include "pc/drives/no_diskette.h"
+
+namespace pc {
+
+namespace {
+
+std::string slot_text(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+// A diskette in a floppy drive: a diskette folder, or an image file.
+std::unique_ptr<Drive> open_diskette(const DriveSlot& slot, const std::string& host) {
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return std::make_unique<NoDiskette>(deverr::NOT_READY);  // taken away
+    if (S_ISDIR(st.st_mode)) return open_diskette_folder(host, slot.floppy_type);
+    // FAT12 images (.img, .ima) get a back-end of their own, which comes next; until then the
+    // PC cannot read such a diskette, as a drive cannot read an unformatted one.
+    return std::make_unique<NoDiskette>(deverr::GENERAL_FAILURE);
+}
+
+}  // namespace
+
+std::unique_ptr<Drive> open_drive(const DriveSlot& slot) {
+    std::string host = slot_text(slot.host, sizeof slot.host);
+    switch (slot.kind) {
+    case DriveKind::folder:
+        return std::make_unique<HostFolder>(host, uint64_t(slot.capacity_kb) * 1024, slot.cluster,
+                                            slot_text(slot.label, sizeof slot.label));
+    case DriveKind::floppy:
+        if (host.empty()) return std::make_unique<NoDiskette>(deverr::NOT_READY);
+        return open_diskette(slot, host);
+    case DriveKind::none: break;
+    }
+    return nullptr;
+}
+
+}  // namespace pc

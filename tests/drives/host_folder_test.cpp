@@ -1,0 +1,361 @@
+// The host folder drive: names, links, attributes, time stamps and space, against a temporary
+// folder on the host.
+#include "pc/drives/host_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "tests/support/harness.h"
+
+namespace fs = std::filesystem;
+using namespace pc;
+using testing_support::exists;
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+namespace {
+
+std::string xattr_of(const std::string& path) {
+    char buf[64];
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", buf, sizeof buf);
+    return n < 0 ? "" : std::string(buf, size_t(n));
+}
+
+bool host_writable(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
+}
+
+std::string read_all(File& f) {
+    std::string out(f.size(), '\0');
+    uint32_t done = 0;
+    EXPECT_TRUE(f.read(0, out.data(), uint32_t(out.size()), done).ok());
+    out.resize(done);
+    return out;
+}
+
+std::vector<std::string> names_of(Drive& d, const DosPath& dir = {}) {
+    std::vector<DirEntry> entries;
+    EXPECT_TRUE(d.list(dir, entries).ok());
+    std::vector<std::string> names;
+    for (const DirEntry& e : entries) names.push_back(e.name);
+    return names;
+}
+
+struct HostFolderTest : ::testing::Test {
+    TempDir dir;
+    std::string root = dir / "C";
+    HostFolderTest() { fs::create_directories(root); }
+    std::string host(const std::string& rel) const { return root + "/" + rel; }
+    HostFolder drive(uint64_t capacity = 32u << 20, uint32_t cluster = 2048) {
+        return HostFolder(root, capacity, cluster, "HARDDISK");
+    }
+};
+
+TEST_F(HostFolderTest, FindsNamesInAnyCaseAndCreatesInUpperCase) {
+    write_file(host("readme.txt"), "hello");
+    write_file(host("Kit/Start.exe"), "stub");
+    HostFolder d = drive();
+
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(d.open({"README.TXT"}, OpenFor::read, f).ok());
+    EXPECT_EQ(read_all(*f), "hello");
+    ASSERT_TRUE(d.open({"KIT", "START.EXE"}, OpenFor::read, f).ok());
+    EXPECT_EQ(read_all(*f), "stub");
+
+    ASSERT_TRUE(d.create({"KIT", "NEW.DAT"}, attr::ARCHIVE, f).ok());
+    uint32_t done = 0;
+    ASSERT_TRUE(f->write(0, "abc", 3, done).ok());
+    EXPECT_EQ(done, 3u);
+    f.reset();
+    EXPECT_EQ(read_file(host("Kit/NEW.DAT")), "abc");
+    EXPECT_FALSE(exists(host("Kit/new.dat")));
+
+    // Creating a name that exists in another case truncates that file: no second file appears.
+    ASSERT_TRUE(d.create({"README.TXT"}, attr::ARCHIVE, f).ok());
+    f.reset();
+    EXPECT_EQ(read_file(host("readme.txt")), "");
+    EXPECT_FALSE(exists(host("README.TXT")));
+    EXPECT_EQ(names_of(d), (std::vector<std::string>{"KIT", "README.TXT"}));
+}
+
+TEST_F(HostFolderTest, HostNamesThatAreNoDosNamesAreInvisible) {
+    for (const char* name : {"longfilename.txt", ".hidden", "a.b.c", "with space", "trail.", "caf\xc3\xa9.txt",
+                             "toolong.text", "plus+.dat", "ok.txt", "OTHER"})
+        write_file(host(name), "x");
+    fs::create_directories(host("Long Folder Name"));
+    HostFolder d = drive();
+    EXPECT_EQ(names_of(d), (std::vector<std::string>{"OK.TXT", "OTHER"}));
+    DirEntry e;
+    // DOS cuts "LONGFILENAME.TXT" to this; it must not reach the long host name.
+    EXPECT_EQ(d.stat({"LONGFILE.TXT"}, e).error, doserr::FILE_NOT_FOUND);
+    EXPECT_EQ(d.stat({"TOOLONG.TEX"}, e).error, doserr::FILE_NOT_FOUND);
+}
+
+TEST_F(HostFolderTest, NamesDifferingOnlyInCaseShowOnceThePreferredOneFirst) {
+    write_file(host("foo.txt"), "lower");
+    write_file(host("Foo.txt"), "mixed");
+    write_file(host("bar.txt"), "b");
+    HostFolder d = drive();
+    EXPECT_EQ(names_of(d), (std::vector<std::string>{"BAR.TXT", "FOO.TXT"}));
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(d.open({"FOO.TXT"}, OpenFor::read, f).ok());
+    EXPECT_EQ(read_all(*f), "mixed");  // "Foo.txt" sorts before "foo.txt"
+    write_file(host("FOO.TXT"), "upper");
+    HostFolder again = drive();
+    ASSERT_TRUE(again.open({"FOO.TXT"}, OpenFor::read, f).ok());
+    EXPECT_EQ(read_all(*f), "upper");
+}
+
+TEST_F(HostFolderTest, SeesNamesAnotherProgramChanges) {
+    HostFolder d = drive();
+    EXPECT_TRUE(names_of(d).empty());
+    write_file(host("late.txt"), "1");
+    std::unique_ptr<File> f;
+    EXPECT_TRUE(d.open({"LATE.TXT"}, OpenFor::read, f).ok());
+    fs::rename(host("late.txt"), host("later.txt"));
+    EXPECT_EQ(d.open({"LATE.TXT"}, OpenFor::read, f).error, doserr::FILE_NOT_FOUND);
+    EXPECT_TRUE(d.open({"LATER.TXT"}, OpenFor::read, f).ok());
+    EXPECT_EQ(names_of(d), (std::vector<std::string>{"LATER.TXT"}));
+}
+
+TEST_F(HostFolderTest, LinksOutOfTheFolderAreNotFollowed) {
+    write_file(dir / "secret/key.txt", "secret");
+    write_file(host("data/inside.txt"), "inside");
+    fs::create_symlink(dir / "secret/key.txt", host("OUT.TXT"));
+    fs::create_symlink(dir / "secret", host("OUTDIR"));
+    fs::create_symlink("../C/data", host("ESCAPE"));     // leaves and comes back: still inside
+    fs::create_symlink("data/inside.txt", host("ALIAS.TXT"));
+    HostFolder d = drive();
+
+    DirEntry e;
+    std::unique_ptr<File> f;
+    EXPECT_EQ(d.stat({"OUT.TXT"}, e).error, doserr::FILE_NOT_FOUND);
+    EXPECT_EQ(d.open({"OUT.TXT"}, OpenFor::read, f).error, doserr::FILE_NOT_FOUND);
+    EXPECT_EQ(d.open({"OUTDIR", "KEY.TXT"}, OpenFor::read, f).error, doserr::PATH_NOT_FOUND);
+    std::vector<DirEntry> listed;
+    EXPECT_EQ(d.list({"OUTDIR"}, listed).error, doserr::PATH_NOT_FOUND);
+    ASSERT_TRUE(d.open({"ALIAS.TXT"}, OpenFor::read, f).ok());
+    EXPECT_EQ(read_all(*f), "inside");
+    ASSERT_TRUE(d.open({"ESCAPE", "INSIDE.TXT"}, OpenFor::read, f).ok());
+    EXPECT_EQ(names_of(d), (std::vector<std::string>{"ALIAS.TXT", "DATA", "ESCAPE"}));
+
+    // Writing under the hidden link's name never reaches through it.
+    EXPECT_FALSE(d.create({"OUT.TXT"}, 0, f).ok());
+    EXPECT_FALSE(d.rename({"ALIAS.TXT"}, {"OUT.TXT"}).ok());
+    EXPECT_FALSE(d.make_dir({"OUTDIR"}).ok());
+    EXPECT_EQ(read_file(dir / "secret/key.txt"), "secret");
+    EXPECT_TRUE(fs::is_symlink(host("OUT.TXT")));
+}
+
+TEST_F(HostFolderTest, AttributesLiveInTheExtendedAttributeAndReadOnlyInThePermission) {
+    HostFolder d = drive();
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(d.create({"A.DAT"}, attr::HIDDEN | attr::ARCHIVE, f).ok());
+    f.reset();
+    EXPECT_EQ(xattr_of(host("A.DAT")), "0x22");
+    DirEntry e;
+    ASSERT_TRUE(d.stat({"A.DAT"}, e).ok());
+    EXPECT_EQ(e.attr, attr::HIDDEN | attr::ARCHIVE);
+
+    ASSERT_TRUE(d.set_attributes({"A.DAT"}, attr::READ_ONLY | attr::SYSTEM).ok());
+    EXPECT_EQ(xattr_of(host("A.DAT")), "0x5");
+    EXPECT_FALSE(host_writable(host("A.DAT")));
+    ASSERT_TRUE(d.stat({"A.DAT"}, e).ok());
+    EXPECT_EQ(e.attr, attr::READ_ONLY | attr::SYSTEM);
+    EXPECT_EQ(d.open({"A.DAT"}, OpenFor::read_write, f).error, doserr::ACCESS_DENIED);
+    EXPECT_EQ(d.create({"A.DAT"}, 0, f).error, doserr::ACCESS_DENIED);
+    EXPECT_EQ(d.remove({"A.DAT"}).error, doserr::ACCESS_DENIED);
+    EXPECT_TRUE(d.open({"A.DAT"}, OpenFor::read, f).ok());
+
+    ASSERT_TRUE(d.set_attributes({"A.DAT"}, attr::ARCHIVE).ok());
+    EXPECT_TRUE(host_writable(host("A.DAT")));
+    EXPECT_TRUE(d.remove({"A.DAT"}).ok());
+
+    // Read-only set on the host alone shows in DOS; a file never given attributes is "changed".
+    write_file(host("plain.txt"), "p");
+    chmod(host("plain.txt").c_str(), 0444);
+    ASSERT_TRUE(d.stat({"PLAIN.TXT"}, e).ok());
+    EXPECT_EQ(e.attr, attr::READ_ONLY | attr::ARCHIVE);
+
+    // What Samba keeps (hex text, then its binary record) reads as well.
+    write_file(host("samba.txt"), "s");
+    std::string blob("0x21\0\3\0\0\0\x11\x22", 11);
+    ASSERT_EQ(setxattr(host("samba.txt").c_str(), "user.DOSATTRIB", blob.data(), blob.size(), 0), 0);
+    chmod(host("samba.txt").c_str(), 0444);
+    ASSERT_TRUE(d.stat({"SAMBA.TXT"}, e).ok());
+    EXPECT_EQ(e.attr, attr::READ_ONLY | attr::ARCHIVE);
+
+    ASSERT_TRUE(d.make_dir({"SUB"}).ok());
+    ASSERT_TRUE(d.set_attributes({"SUB"}, attr::HIDDEN).ok());
+    ASSERT_TRUE(d.stat({"SUB"}, e).ok());
+    EXPECT_EQ(e.attr, attr::HIDDEN | attr::DIRECTORY);
+}
+
+TEST_F(HostFolderTest, TimeStampsAreTheHostModificationTimeInLocalTime) {
+    write_file(host("T.DAT"), "t");
+    HostFolder d = drive();
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(d.open({"T.DAT"}, OpenFor::read, f).ok());
+    // 1990-03-01 08:00:10
+    uint16_t time = uint16_t(8 << 11 | 0 << 5 | 5), date = uint16_t(10 << 9 | 3 << 5 | 1);
+    ASSERT_TRUE(f->set_time(time, date).ok());
+    std::tm tm{};
+    tm.tm_year = 90, tm.tm_mon = 2, tm.tm_mday = 1, tm.tm_hour = 8, tm.tm_sec = 10, tm.tm_isdst = -1;
+    struct stat st;
+    ASSERT_EQ(::stat(host("T.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, mktime(&tm));
+    uint16_t t2 = 0, d2 = 0;
+    ASSERT_TRUE(f->get_time(t2, d2).ok());
+    EXPECT_EQ(t2, time);
+    EXPECT_EQ(d2, date);
+    DirEntry e;
+    ASSERT_TRUE(d.stat({"T.DAT"}, e).ok());
+    EXPECT_EQ(e.time, time);
+    EXPECT_EQ(e.date, date);
+
+    // Before 1980 DOS has no dates: the first one it has.
+    std::tm old{};
+    old.tm_year = 70, old.tm_mday = 2, old.tm_isdst = -1;
+    dos_time_of(int64_t(mktime(&old)), t2, d2);
+    EXPECT_EQ(d2, uint16_t(0 << 9 | 1 << 5 | 1));
+    EXPECT_EQ(t2, 0);
+}
+
+TEST_F(HostFolderTest, AFullDiskStoresWhatFitsAndKeepsTheFileWhole) {
+    write_file(host("old.dat"), std::string(1500, 'o'));  // 2 clusters
+    fs::create_directories(host("sub"));                   // 1 cluster
+    HostFolder d = drive(8 * 1024, 1024);                  // 8 clusters
+    SpaceInfo s;
+    ASSERT_TRUE(d.space(s).ok());
+    EXPECT_EQ(s.sectors_per_cluster, 2);
+    EXPECT_EQ(s.total_clusters, 8);
+    EXPECT_EQ(s.free_clusters, 5);
+
+    std::string data(8000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char('a' + i % 26);
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(d.create({"SUB", "BIG.DAT"}, attr::ARCHIVE, f).ok());
+    uint32_t done = 0;
+    ASSERT_TRUE(f->write(0, data.data(), 3000, done).ok());
+    EXPECT_EQ(done, 3000u);
+    // 3000 bytes use 3 clusters; 2 are left: the file may grow to 5120 bytes.
+    ASSERT_TRUE(f->write(3000, data.data() + 3000, 5000, done).ok());
+    EXPECT_EQ(done, 2120u);
+    EXPECT_EQ(f->size(), 5120u);
+    ASSERT_TRUE(f->write(5120, "x", 1, done).ok());
+    EXPECT_EQ(done, 0u);
+    // Overwriting inside the clusters it has needs no room.
+    ASSERT_TRUE(f->write(0, "ABC", 3, done).ok());
+    EXPECT_EQ(done, 3u);
+    EXPECT_EQ(f->truncate(6000).error, doserr::ACCESS_DENIED);
+    ASSERT_TRUE(d.space(s).ok());
+    EXPECT_EQ(s.free_clusters, 0);
+    EXPECT_EQ(d.make_dir({"MORE"}).error, doserr::ACCESS_DENIED);
+    f.reset();
+    EXPECT_EQ(read_file(host("sub/BIG.DAT")), "ABC" + data.substr(3, 5117));
+
+    ASSERT_TRUE(d.remove({"OLD.DAT"}).ok());
+    ASSERT_TRUE(d.open({"SUB", "BIG.DAT"}, OpenFor::read_write, f).ok());
+    ASSERT_TRUE(f->truncate(1024).ok());
+    ASSERT_TRUE(d.space(s).ok());
+    EXPECT_EQ(s.free_clusters, 6);  // 1 for SUB, 1 for BIG.DAT
+    ASSERT_TRUE(d.remove_dir({"SUB"}).error == doserr::ACCESS_DENIED);
+    f.reset();
+    ASSERT_TRUE(d.remove({"SUB", "BIG.DAT"}).ok());
+    ASSERT_TRUE(d.remove_dir({"SUB"}).ok());
+    ASSERT_TRUE(d.space(s).ok());
+    EXPECT_EQ(s.free_clusters, 8);
+}
+
+TEST_F(HostFolderTest, LargeDrivesReportLargerClustersWithinSixteenBits) {
+    SpaceInfo s;
+    ASSERT_TRUE(drive(2ull << 30, 2048).space(s).ok());
+    EXPECT_EQ(s.sectors_per_cluster, 128);
+    EXPECT_EQ(s.total_clusters, 32768);
+    EXPECT_EQ(uint64_t(s.sectors_per_cluster) * s.bytes_per_sector * s.total_clusters, 2ull << 30);
+    EXPECT_EQ(s.free_clusters, 32768);
+    ASSERT_TRUE(drive(32ull << 20, 512).space(s).ok());
+    EXPECT_EQ(s.sectors_per_cluster, 2);
+    EXPECT_EQ(s.total_clusters, 32768);
+    ASSERT_TRUE(drive(64ull << 30, 4096).space(s).ok());
+    EXPECT_EQ(s.sectors_per_cluster, 128);
+    EXPECT_EQ(s.total_clusters, 65535);
+}
+
+TEST_F(HostFolderTest, RefusalsAreThoseOfDos) {
+    write_file(host("FILE.TXT"), "f");
+    write_file(host("full/notes.markdown"), "invisible to DOS");
+    HostFolder d = drive();
+    std::unique_ptr<File> f;
+    DirEntry e;
+    struct Case {
+        const char* what;
+        Status got;
+        uint8_t want;
+    } cases[] = {
+        {"open a missing file", d.open({"NONE.TXT"}, OpenFor::read, f), doserr::FILE_NOT_FOUND},
+        {"open in a missing directory", d.open({"NODIR", "X"}, OpenFor::read, f), doserr::PATH_NOT_FOUND},
+        {"a file as a directory", d.stat({"FILE.TXT", "X"}, e), doserr::PATH_NOT_FOUND},
+        {"open a directory", d.open({"FULL"}, OpenFor::read, f), doserr::ACCESS_DENIED},
+        {"create over a directory", d.create({"FULL"}, 0, f), doserr::ACCESS_DENIED},
+        {"create in a missing directory", d.create({"NODIR", "X"}, 0, f), doserr::PATH_NOT_FOUND},
+        {"remove a missing file", d.remove({"NONE.TXT"}), doserr::FILE_NOT_FOUND},
+        {"remove a directory as a file", d.remove({"FULL"}), doserr::ACCESS_DENIED},
+        {"make an existing directory", d.make_dir({"FULL"}), doserr::ACCESS_DENIED},
+        {"make a directory over a file", d.make_dir({"FILE.TXT"}), doserr::ACCESS_DENIED},
+        {"remove a directory with host files", d.remove_dir({"FULL"}), doserr::ACCESS_DENIED},
+        {"remove a missing directory", d.remove_dir({"NODIR"}), doserr::PATH_NOT_FOUND},
+        {"remove the root", d.remove_dir({}), doserr::ACCESS_DENIED},
+        {"rename a missing file", d.rename({"NONE.TXT"}, {"X.TXT"}), doserr::FILE_NOT_FOUND},
+        {"rename onto an existing name", d.rename({"FILE.TXT"}, {"FULL"}), doserr::ACCESS_DENIED},
+        {"rename a directory into itself", d.rename({"FULL"}, {"FULL", "INNER"}), doserr::ACCESS_DENIED},
+        {"attributes of a missing file", d.set_attributes({"NONE.TXT"}, 0), doserr::FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.got.error, c.want) << c.what;
+        EXPECT_EQ(c.got.device, deverr::NONE) << c.what;
+    }
+    EXPECT_EQ(read_file(host("full/notes.markdown")), "invisible to DOS");
+
+    ASSERT_TRUE(d.rename({"FILE.TXT"}, {"FULL", "MOVED.TXT"}).ok());
+    EXPECT_EQ(read_file(host("full/MOVED.TXT")), "f");
+    ASSERT_TRUE(d.stat({}, e).ok());
+    EXPECT_EQ(e.attr & attr::DIRECTORY, attr::DIRECTORY);
+}
+
+TEST_F(HostFolderTest, HandlesKeepTheirAccess) {
+    write_file(host("F.DAT"), "0123456789");
+    HostFolder d = drive();
+    std::unique_ptr<File> r, w;
+    ASSERT_TRUE(d.open({"F.DAT"}, OpenFor::read, r).ok());
+    ASSERT_TRUE(d.open({"F.DAT"}, OpenFor::write, w).ok());
+    uint32_t done = 9;
+    char buf[4];
+    EXPECT_EQ(r->write(0, "x", 1, done).error, doserr::ACCESS_DENIED);
+    EXPECT_EQ(w->read(0, buf, 4, done).error, doserr::ACCESS_DENIED);
+    ASSERT_TRUE(r->read(8, buf, 4, done).ok());
+    EXPECT_EQ(std::string(buf, done), "89");
+
+    // A descriptor a child inherited becomes a file of the same access.
+    std::unique_ptr<File> adopted = d.adopt(dup(r->host_fd()));
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(adopted->write(0, "x", 1, done).error, doserr::ACCESS_DENIED);
+    ASSERT_TRUE(adopted->read(0, buf, 2, done).ok());
+    EXPECT_EQ(std::string(buf, done), "01");
+}
+
+TEST_F(HostFolderTest, AMissingFolderIsNotReady) {
+    HostFolder d(dir / "gone", 1 << 20, 512, "");
+    DirEntry e;
+    Status s = d.stat({"X"}, e);
+    EXPECT_EQ(s.device, deverr::NOT_READY);
+}
+
+}  // namespace

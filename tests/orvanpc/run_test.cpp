@@ -211,3 +211,25 @@ TEST(Run, EachRunBootsAfresh) {
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(m.screens(), screen(1, "before ESC", {"KEYECHO hello"}) + screen(2, "at the end", {"KEYECHO hello"}));
 }
+
+TEST(Run, ALineRunsThroughTheCommandInterpreter) {
+    TempDir dir;
+    std::string m = dir / "m";
+    ASSERT_EQ(orvanpc({"new", m}).status, 0);
+    ASSERT_EQ(orvanpc({"stubs", "C:\\KIT", "PCTEST"}, m).status, 0);
+    RunResult r = orvanpc({"run", "--events", dir / "events.txt", "--screens", dir / "screens.txt", "--",
+                           "C:\\KIT\\PCTEST", "ECHO", "hello"},
+                          m);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.err.find("errorlevel 0"), std::string::npos) << r.err;
+    std::string events = read_file(dir / "events.txt");
+    EXPECT_EQ(events.substr(0, events.find('\n')), "exec C:\\KIT\\PCTEST.EXE ECHO hello");
+    EXPECT_EQ(events.substr(events.rfind('\n', events.size() - 2) + 1), "exit 0\n");
+    std::string screens = read_file(dir / "screens.txt");
+    EXPECT_EQ(screens.substr(0, screens.find('\n')), "--- screen 1: at the end ---");
+    EXPECT_NE(screens.find("\nhello\n"), std::string::npos) << screens;
+
+    r = orvanpc({"run", "--", "C:\\KIT\\PCTEST", "EXIT", "7"}, m);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("errorlevel 7"), std::string::npos) << r.err;
+}

@@ -106,6 +106,7 @@ void write_slot(ProcessSlot& slot, const ProgramStart& p) {
     std::memcpy(slot.env, p.env.data(), env);
     slot.env_size = uint16_t(env);
     slot.return_code = 0;
+    slot.exit_type = 0;
 }
 
 int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd) {

@@ -9,7 +9,7 @@
 //
 // It does not load, ending with error level 1 and a message, when n is no number in 90-254, when
 // RB4 is loaded at n already, when there is not enough free memory, or when the current
-// directory holds a file RB4.FAIL: the switch by which a test or a demonstration makes the
+// directory holds a file FAIL.RB4: the switch by which a test or a demonstration makes the
 // loading fail.
 #include <string>
 
@@ -39,8 +39,8 @@ int load() {
         println("RB4: the interrupt must be a number from 90 to 254; RB4 not loaded");
         return 1;
     }
-    if (exists("RB4.FAIL")) {
-        println("RB4: RB4.FAIL asks for a failed load; RB4 not loaded");
+    if (exists("FAIL.RB4")) {
+        println("RB4: FAIL.RB4 asks for a failed load; RB4 not loaded");
         return 1;
     }
     if (rb4_loaded_at(n)) {

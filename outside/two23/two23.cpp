@@ -11,7 +11,7 @@
 //
 // It fails, leaving BAD.BAD with the reason (one line) and ending with error level 1, when the
 // directory holds no .OLD file, when a file cannot be read or written (a .DAT that could not be
-// written whole is removed), or when the directory holds a file TWO23.FAIL: the switch by which
+// written whole is removed), or when the directory holds a file FAIL.TWO: the switch by which
 // a test or a demonstration makes the conversion fail.
 #include <string>
 
@@ -40,7 +40,7 @@ int convert() {
         return fail("cannot write BAD.BAD: " + error_text(e) + "; nothing converted");
     if (uint16_t e = write_file("CONVERT.TMP", "Converted from release 2 to release 3 by TWO23\r\n"))
         return fail("cannot write CONVERT.TMP: " + error_text(e));
-    if (exists("TWO23.FAIL")) return fail("TWO23.FAIL asks for a failed conversion");
+    if (exists("FAIL.TWO")) return fail("FAIL.TWO asks for a failed conversion");
 
     std::vector<std::string> olds = find_files("*.OLD");
     if (olds.empty()) return fail("no release-2 data files (*.OLD) in " + current_directory());

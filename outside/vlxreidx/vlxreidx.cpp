@@ -7,16 +7,17 @@
 //
 //   1. RB4 must be loaded: at some interrupt 90-254 a vector with a non-zero segment and a
 //      non-zero word after it (outside/dosio.h). Otherwise error level 1 and nothing is written.
-//   2. The control file, when the current directory holds it, names one data file per line
-//      (blank lines and lines starting with ";" are skipped). For each one that exists, its index
-//      NAME.IDX is rebuilt as the line "ORVAN3 INDEX OF NAME.DAT, n BYTES" (CR LF); a data file
-//      that is missing, or a name with a drive or folder, is named on the screen and skipped.
-//   3. The line "module: k indexes rebuilt" (CR LF) is added to ORVANOPR.IDX, the operator
-//      file's index, which is created when missing: its presence tells that re-indexing ran.
+//   2. It rebuilds the indexes of the data files the module's control file names (one per line;
+//      blank lines and lines starting with ";" are skipped; a missing control file names none),
+//      and always the operator file's index ORVANOPR.IDX, which every module's programs use:
+//      its presence tells that re-indexing ran. The index of NAME.DAT is NAME.IDX, the line
+//      "ORVAN3 INDEX OF NAME.DAT, n BYTES" (CR LF), n being the data file's size (0 for a missing
+//      operator file). A listed data file that is missing, or a name that is no NAME.DAT of this
+//      directory, is named on the screen and skipped.
 //
 // Error level 1, with ORVANOPR.IDX left as it was, when RB4 is not loaded, when no module is
 // named (or the record is damaged), when a file cannot be read or written, or when the current
-// directory holds a file VLXREIDX.FAIL: the switch by which a test or a demonstration makes the
+// directory holds a file FAIL.VLX: the switch by which a test or a demonstration makes the
 // re-indexing fail.
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ namespace {
 using namespace outside;
 
 const std::string CONTROL_SUFFIX = "REIDX.CTL";
+const std::string OPERATOR_FILE = "ORVANOPR.DAT";
 
 bool rb4_loaded() {
     for (int n = RB4_FIRST_INTERRUPT; n <= RB4_LAST_INTERRUPT; ++n)
@@ -76,7 +78,7 @@ std::vector<std::string> listed_files(const std::string& control) {
 }
 
 int fail(const std::string& reason) {
-    println("VLXREIDX: " + reason + "; nothing re-indexed");
+    println("VLXREIDX: " + reason + "; re-indexing failed");
     return 1;
 }
 
@@ -85,7 +87,7 @@ int reindex() {
     std::string control = control_file(problem);
     if (control.empty()) return fail(problem);
     if (!rb4_loaded()) return fail("RESBTREE (RB4) NOT LOADED");
-    if (exists("VLXREIDX.FAIL")) return fail("VLXREIDX.FAIL asks for a failed re-indexing");
+    if (exists("FAIL.VLX")) return fail("FAIL.VLX asks for a failed re-indexing");
     std::string module = control.substr(0, control.size() - CONTROL_SUFFIX.size());
 
     std::vector<std::string> files;
@@ -94,28 +96,28 @@ int reindex() {
         if (uint16_t e = read_file(control, text)) return fail("cannot read " + control + ": " + error_text(e));
         files = listed_files(text);
     }
+    // The operator file's index comes last, so that it is there only when the others are done.
+    std::erase(files, OPERATOR_FILE);
+    files.push_back(OPERATOR_FILE);
+
     println("Re-indexing module " + module);
-    int rebuilt = 0;
     for (const std::string& data : files) {
-        if (data.find_first_of("\\:") != std::string::npos) {
-            println("  " + data + " is no file of this directory, skipped");
+        if (data.find_first_of("\\:") != std::string::npos || !data.ends_with(".DAT")) {
+            println("  " + data + " is no data file of this directory, skipped");
             continue;
         }
         std::string bytes;
         uint16_t e = read_file(data, bytes);
-        if (e == FILE_NOT_FOUND) {
+        if (e == FILE_NOT_FOUND && data != OPERATOR_FILE) {
             println("  " + data + " not found, skipped");
             continue;
         }
-        if (e) return fail("cannot read " + data + ": " + error_text(e));
+        if (e && e != FILE_NOT_FOUND) return fail("cannot read " + data + ": " + error_text(e));
         std::string index = data.substr(0, data.rfind('.')) + ".IDX";
         std::string text = "ORVAN3 INDEX OF " + data + ", " + std::to_string(bytes.size()) + " BYTES\r\n";
         if ((e = write_file(index, text))) return fail("cannot write " + index + ": " + error_text(e));
         println("  " + index);
-        ++rebuilt;
     }
-    std::string line = module + ": " + std::to_string(rebuilt) + " indexes rebuilt\r\n";
-    if (uint16_t e = append_file("ORVANOPR.IDX", line)) return fail("cannot write ORVANOPR.IDX: " + error_text(e));
     return 0;
 }
 

@@ -1,0 +1,47 @@
+// A booted machine with the stand-ins' stubs in C:\KIT, on which a test runs them as a DOS
+// program would (exec through int 21h) and looks at what they leave: files, memory, the screen.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "tests/support/harness.h"
+
+namespace outside_test {
+
+// The default machine.toml with one text replaced (its first occurrence).
+std::string config_with(const std::string& from, const std::string& to);
+
+class StandInTest : public ::testing::Test {
+protected:
+    explicit StandInTest(const std::string& toml = "") : m(toml) {}
+    void SetUp() override;
+
+    // Files on drive C:, by their path below its root with "/" between folders.
+    std::string host(const std::string& rel) const { return m.drive_c() + "/" + rel; }
+    void put(const std::string& rel, const std::string& bytes) { testing_support::write_file(host(rel), bytes); }
+    std::string get(const std::string& rel) const { return testing_support::read_file(host(rel)); }
+    bool has(const std::string& rel) const { return testing_support::exists(host(rel)); }
+
+    // Runs C:\KIT\<program file> with the command tail, `dir` (on C:) being the current
+    // directory; returns its error level.
+    int run(const std::string& program, const std::string& tail, const std::string& dir = "\\");
+    // The exit type of the last program run (3: it stayed resident).
+    int exit_type();
+
+    // The screen as one text, rows joined by newlines.
+    std::string screen() const;
+    // The paragraphs a program could allocate now.
+    uint16_t free_paragraphs();
+    // The interrupt vector table as 256 far pointers.
+    std::vector<pc::FarPtr> vectors();
+
+    pc::Memory& mem() { return pc::machine().mem; }
+
+    testing_support::TestMachine m;
+};
+
+}  // namespace outside_test

@@ -82,20 +82,6 @@ void handles_after_child() {
     }
 }
 
-void handles_standard() {
-    auto& table = machine().handles;
-    for (auto& slot : table) slot.reset();
-    auto con = std::make_shared<OpenHandle>();
-    con->device = 1;
-    con->access = 2;
-    for (int h = 0; h < 3; ++h) table[h] = con;
-    for (int h = 3; h < 5; ++h) {
-        table[h] = std::make_shared<OpenHandle>();
-        table[h]->device = 2;
-        table[h]->access = 2;
-    }
-}
-
 void handles_to_slot(ProcessSlot& slot) {
     auto& table = machine().handles;
     for (int h = 0; h < HANDLES; ++h) {

@@ -30,8 +30,6 @@ bool handle_close(uint16_t h);
 void handles_close_all();
 // In the parent after a child ended: the file pointers the child moved in the files it inherited.
 void handles_after_child();
-// The handles a program gets from DOS when no parent hands it any: 0-2 CON, 3 and 4 NUL.
-void handles_standard();
 
 // The PC's clock as DOS's packed time and date.
 void dos_stamp_now(uint16_t& time, uint16_t& date);

@@ -111,8 +111,9 @@ std::string first_word(const std::string& text, std::string* rest) {
     while (i < text.size() && is_delimiter(text[i])) ++i;
     size_t start = i;
     while (i < text.size() && !is_delimiter(text[i])) ++i;
-    if (rest) *rest = text.substr(i);
-    return text.substr(start, i - start);
+    std::string word = text.substr(start, i - start);
+    if (rest) *rest = text.substr(i);  // rest may be the text itself
+    return word;
 }
 
 bool Switches::has(char c) const { return std::find(letters.begin(), letters.end(), c) != letters.end(); }

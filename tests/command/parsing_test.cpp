@@ -256,3 +256,14 @@ TEST(Messages, DirectoryLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, FirstWordMayPutTheRestIntoItsOwnText) {
+    std::string text = " EXIST GLPA.CTL REN GLPA.CTL GLPA.LTC";
+    EXPECT_EQ(first_word(text, &text), "EXIST");
+    EXPECT_EQ(first_word(text, &text), "GLPA.CTL");
+    EXPECT_EQ(text, " REN GLPA.CTL GLPA.LTC");
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The batch files the conversion writes into each data directory (UNARC.BAT, FINCONV.BAT,
+// CONVERT3.BAT), run as they stand on a data folder of release-2 files, the way VERLIFT runs
+// them: the data folder current, the batch file named by its full path.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/command/machine_fixture.h"
+
+using namespace command_tests;
+
+namespace {
+
+const std::string D = "C:\\ORVAN\\DATA0\\";
+const std::string ECHO_255 = "ECHO \xFF";
+
+std::vector<std::string> unarc_lines() {
+    return {"ECHO OFF",
+            D + "PKXARC" + " -R " + D + "223.ARC " + D,
+            "ECHO ON",
+            "DEL *.OLD >NUL:",
+            "IF EXIST GLPA.CTL REN GLPA.CTL GLPA.LTC",
+            "REN PRINTER.CTL PRINTER.LTC",
+            "REN PBMASTER.IDX PBMASTER.XDI",
+            "REN CLIENT.IDX CLIENT.XDI",
+            "DEL *.IDX >NUL:",
+            "DEL *.K?? >NUL:",
+            "DEL *.DFN >NUL:",
+            "DEL *.PRE >NUL:",
+            "DEL *.CTL >NUL:",
+            "DEL *.INV >NUL:",
+            "DEL *.TAB >NUL:",
+            "DEL ??LOG.* >NUL:",
+            "DEL YHELP.TXT >NUL:",
+            "DEL QXCOM.* >NUL:",
+            "REN PRINTER.LTC PRINTER.CTL",
+            "IF EXIST GLPA.LTC REN GLPA.LTC GLPA.CTL",
+            "REN PBMASTER.XDI PBMASTER.IDX",
+            "REN CLIENT.XDI CLIENT.IDX",
+            "REN *.DAT *.OLD",
+            "REN ORVAN*.OLD *.DAT",
+            "REN QXPRNTRS.OLD *.DAT",
+            "IF EXIST JTDEPT.OLD DEL QXDEPT.OLD",
+            "IF EXIST JTDEPT.OLD REN JTDEPT.OLD QXDEPT.OLD",
+            D + "PKXARC" + " -R " + D + "REINDX.ARC " + D};
+}
+
+std::vector<std::string> finconv_lines() {
+    return {"ECHO OFF",
+            "ECHO This is the cleanup batch file to manually finish the conversion...",
+            ECHO_255,
+            "ECHO This batch file should only be run with approval of Orvan support.",
+            ECHO_255,
+            "ECHO ON",
+            "DEL *.EXE",
+            "DEL *.COM",
+            "DEL *.ARC",
+            "DEL ORVANTRM.*",
+            "DEL AU*.*",
+            "DEL *.BAT"};
+}
+
+std::vector<std::string> convert3_lines() {
+    return {"MARK   >NUL",
+            "RB4 %1 >NUL",
+            "IF ERRORLEVEL 1 GOTO SKIP",
+            "DEL *.OLD",
+            "ECHO OFF",
+            ECHO_255,
+            "ECHO Now we need to reindex the ORVAN System data files...",
+            ECHO_255,
+            "START VLXREIDX  /MOD=C1/SEL=AUTO/INT=%1",
+            "START VLXREIDX  /MOD=C2/SEL=AUTO/INT=%1",
+            "START VLXREIDX  /MOD=C3/SEL=AUTO/INT=%1",
+            "START VLXREIDX  /MOD=C4/SEL=AUTO/INT=%1",
+            "RELEASE >NUL",
+            "GOTO END",
+            ":SKIP",
+            "ECHO OFF",
+            "RELEASE >NUL",
+            ECHO_255,
+            "ECHO  You were unable to load RB4.  Conversion has aborted.",
+            ECHO_255,
+            "ECHO  Call Orvan Support for help finishing up conversion.",
+            ECHO_255,
+            "PAUSE ",
+            "GOTO THEND",
+            ":END",
+            ECHO_255,
+            "ECHO  If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to",
+            "ECHO  the \\ORVAN program directory before running the cleanup batch file.",
+            ECHO_255,
+            ":THEND"};
+}
+
+// The keys that make D the current directory and run one of its batch files, then leave.
+std::string run_in_data(const std::string& batch_and_parameters, const std::string& more_keys = "") {
+    return typed({"CD \\ORVAN\\DATA0", D + batch_and_parameters}) + more_keys + typed({"EXIT"});
+}
+
+class ConversionBatches : public ::testing::Test {
+protected:
+    DosMachine pc;
+    void file(const std::string& name, const std::string& content = "") const {
+        pc.write(D + name, content.empty() ? name + " of release 2\r\n" : content);
+    }
+};
+
+TEST_F(ConversionBatches, UnarcPreparesTheReleaseTwoFiles) {
+    for (const char* name : {"GLMASTER.DAT", "PBMASTER.DAT", "ORVAN.DAT", "ORVANSYS.DAT", "QXPRNTRS.DAT", "QXDEPT.DAT",
+                             "JTDEPT.DAT", "STALE.OLD", "QXDEPT.OLD", "PBMASTER.IDX", "CLIENT.IDX", "GLMASTER.IDX",
+                             "GLMASTER.K01", "PB.DFN", "AR.PRE", "PRINTER.CTL", "GLPA.CTL", "OTHER.CTL", "A.INV",
+                             "B.TAB", "GLLOG.TXT", "YHELP.TXT", "QXCOM.EXE", "NOTES.TXT"})
+        file(name);
+    pc.stub(D + "PKXARC.COM", "PCTEST");
+    pc.batch(D + "UNARC.BAT", unarc_lines());
+
+    Outcome o = pc.session(run_in_data("UNARC.BAT"));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+
+    EXPECT_EQ(pc.list("ORVAN\\DATA0"),
+              (std::vector<std::string>{"CLIENT.IDX", "GLMASTER.OLD", "GLPA.CTL", "NOTES.TXT", "ORVAN.DAT", "ORVANSYS.DAT",
+                                        "PBMASTER.IDX", "PBMASTER.OLD", "PKXARC.COM", "PRINTER.CTL", "QXDEPT.OLD",
+                                        "QXPRNTRS.DAT", "UNARC.BAT"}));
+    // the renamed files keep their contents; JTDEPT's takes the place of QXDEPT.OLD
+    EXPECT_EQ(pc.read(D + "GLMASTER.OLD"), "GLMASTER.DAT of release 2\r\n");
+    EXPECT_EQ(pc.read(D + "QXDEPT.OLD"), "JTDEPT.DAT of release 2\r\n");
+    EXPECT_EQ(pc.read(D + "PRINTER.CTL"), "PRINTER.CTL of release 2\r\n");
+
+    // the extractor is called twice by its full name, with -R, the archive and the directory
+    ASSERT_EQ(o.execs.size(), 2u);
+    EXPECT_EQ(o.execs[0], "exec C:\\ORVAN\\DATA0\\PKXARC.COM -R C:\\ORVAN\\DATA0\\223.ARC C:\\ORVAN\\DATA0\\");
+    EXPECT_EQ(o.execs[1], "exec C:\\ORVAN\\DATA0\\PKXARC.COM -R C:\\ORVAN\\DATA0\\REINDX.ARC C:\\ORVAN\\DATA0\\");
+    // from ECHO ON on, each line is shown after the prompt; the messages of DEL go to NUL
+    EXPECT_NE(o.row_of("C:\\ORVAN\\DATA0>REN QXPRNTRS.OLD *.DAT"), 0) << o.screen;
+    EXPECT_NE(o.row_of("C:\\ORVAN\\DATA0>IF EXIST JTDEPT.OLD REN JTDEPT.OLD QXDEPT.OLD"), 0) << o.screen;
+    EXPECT_FALSE(o.shows("File not found")) << o.screen;
+    EXPECT_FALSE(o.shows("Duplicate file name")) << o.screen;
+}
+
+TEST_F(ConversionBatches, UnarcWithoutTheOptionalFilesAndWithoutItsExtractor) {
+    file("GLMASTER.DAT");
+    file("ORVAN.DAT");
+    pc.batch(D + "UNARC.BAT", unarc_lines());
+
+    Outcome o = pc.session(run_in_data("UNARC.BAT"));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_EQ(pc.list("ORVAN\\DATA0"), (std::vector<std::string>{"GLMASTER.OLD", "ORVAN.DAT", "UNARC.BAT"}));
+    // the missing extractor and the missing files are named, and the lines after them still run
+    EXPECT_TRUE(o.shows("Bad command or file name")) << o.screen;
+    EXPECT_NE(o.row_of("C:\\ORVAN\\DATA0>REN CLIENT.XDI CLIENT.IDX"), 0) << o.screen;
+    EXPECT_TRUE(o.shows("Duplicate file name or File not found")) << o.screen;
+    EXPECT_TRUE(o.execs.empty());
+}
+
+TEST_F(ConversionBatches, FinconvRemovesTheToolsAndItself) {
+    for (const char* name : {"TWO23.EXE", "PKXARC.COM", "223.ARC", "REINDX.ARC", "ORVANTRM.DAT", "ORVANTRM.IDX",
+                             "AUDITR.EXE", "AUX1.DAT", "UNARC.BAT", "CONVERT3.BAT", "GLMASTER.DAT", "ORVAN.DAT",
+                             "QXIDX.IDX", "MOSPOT.OLD"})
+        file(name);
+    pc.batch(D + "FINCONV.BAT", finconv_lines());
+
+    Outcome o = pc.session(run_in_data("FINCONV.BAT"));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_EQ(pc.list("ORVAN\\DATA0"), (std::vector<std::string>{"GLMASTER.DAT", "MOSPOT.OLD", "ORVAN.DAT", "QXIDX.IDX"}));
+    EXPECT_NE(o.row_of("This is the cleanup batch file to manually finish the conversion..."), 0) << o.screen;
+    EXPECT_NE(o.row_of("This batch file should only be run with approval of Orvan support."), 0) << o.screen;
+    EXPECT_NE(o.row_of("\u00A0"), 0) << o.screen;  // ECHO and the byte 255: an empty-looking line
+    EXPECT_NE(o.row_of("C:\\ORVAN\\DATA0>DEL *.BAT"), 0) << o.screen;
+    // it deleted itself on its last line: DOS looks for the next line and finds no file
+    EXPECT_NE(o.row_of("Batch file missing"), 0) << o.screen;
+}
+
+TEST_F(ConversionBatches, FinconvSaysWhatItDidNotFind) {
+    file("TWO23.EXE");
+    pc.batch(D + "FINCONV.BAT", finconv_lines());
+    Outcome o = pc.session(run_in_data("FINCONV.BAT"));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_TRUE(pc.list("ORVAN\\DATA0").empty());
+    EXPECT_NE(o.row_of("File not found"), 0) << o.screen;  // DEL *.COM and the others find nothing
+}
+
+class Convert3 : public ConversionBatches {
+protected:
+    void SetUp() override {
+        for (const char* name : {"GLMASTER.OLD", "PBMASTER.OLD", "ORVAN.DAT"}) file(name);
+        // PCTEST stands in for each program: with no verb it ends with errorlevel 1, with
+        // the parameter EXIT (given as %1) with 0
+        for (const char* program : {"MARK.COM", "RB4.COM", "START.COM", "RELEASE.COM"}) pc.stub(D + program, "PCTEST");
+        pc.batch(D + "CONVERT3.BAT", convert3_lines());
+    }
+};
+
+TEST_F(Convert3, Rb4LoadedReindexesEachModule) {
+    Outcome o = pc.session(run_in_data("CONVERT3.BAT EXIT"));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_EQ(pc.list("ORVAN\\DATA0"),
+              (std::vector<std::string>{"CONVERT3.BAT", "MARK.COM", "ORVAN.DAT", "RB4.COM", "RELEASE.COM", "START.COM"}));
+    EXPECT_EQ(o.execs, (std::vector<std::string>{
+                           "exec C:\\ORVAN\\DATA0\\MARK.COM",
+                           "exec C:\\ORVAN\\DATA0\\RB4.COM EXIT ",
+                           "exec C:\\ORVAN\\DATA0\\START.COM VLXREIDX  /MOD=C1/SEL=AUTO/INT=EXIT",
+                           "exec C:\\ORVAN\\DATA0\\START.COM VLXREIDX  /MOD=C2/SEL=AUTO/INT=EXIT",
+                           "exec C:\\ORVAN\\DATA0\\START.COM VLXREIDX  /MOD=C3/SEL=AUTO/INT=EXIT",
+                           "exec C:\\ORVAN\\DATA0\\START.COM VLXREIDX  /MOD=C4/SEL=AUTO/INT=EXIT",
+                           "exec C:\\ORVAN\\DATA0\\RELEASE.COM",
+                       }));
+    EXPECT_NE(o.row_of(" If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to"), 0) << o.screen;
+    EXPECT_NE(o.row_of(" the \\ORVAN program directory before running the cleanup batch file."), 0) << o.screen;
+    EXPECT_FALSE(o.shows("unable to load RB4")) << o.screen;
+    EXPECT_FALSE(o.shows("Strike a key")) << o.screen;
+}
+
+TEST_F(Convert3, Rb4NotLoadedKeepsTheDataAndWaitsForAKey) {
+    Outcome o = pc.session(run_in_data("CONVERT3.BAT", "{expect \"Strike a key when ready . . .\"} SPACE\n"));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_TRUE(pc.exists(D + "GLMASTER.OLD"));
+    EXPECT_TRUE(pc.exists(D + "PBMASTER.OLD"));
+    EXPECT_EQ(o.execs, (std::vector<std::string>{"exec C:\\ORVAN\\DATA0\\MARK.COM", "exec C:\\ORVAN\\DATA0\\RB4.COM",
+                                                 "exec C:\\ORVAN\\DATA0\\RELEASE.COM"}));
+    EXPECT_NE(o.row_of(" You were unable to load RB4.  Conversion has aborted."), 0) << o.screen;
+    EXPECT_NE(o.row_of(" Call Orvan Support for help finishing up conversion."), 0) << o.screen;
+    EXPECT_FALSE(o.shows("If running this batch file manually")) << o.screen;
+}
+
+TEST_F(Convert3, ProgramsThatAreMissingLeaveTheErrorlevelAsItWas) {
+    for (const char* program : {"MARK.COM", "RB4.COM", "START.COM", "RELEASE.COM"}) std::remove(pc.host(D + program).c_str());
+    // as on DOS: nothing ran, so ERRORLEVEL is still 0 and the reindexing path is taken
+    Outcome o = pc.session(run_in_data("CONVERT3.BAT"));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_TRUE(o.execs.empty());
+    EXPECT_TRUE(o.shows("Bad command or file name")) << o.screen;
+    EXPECT_FALSE(pc.exists(D + "GLMASTER.OLD"));
+    EXPECT_NE(o.row_of(" If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to"), 0) << o.screen;
+}
+
+}  // namespace

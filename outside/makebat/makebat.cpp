@@ -28,9 +28,9 @@ using namespace outside;
 // "C:": one letter and a colon.
 bool drive_text(const std::string& s) { return s.size() == 2 && s[0] >= 'A' && s[0] <= 'Z' && s[1] == ':'; }
 
-// "SYS:", "VOL1:": a NetWare volume name of letters, digits, "_" and "-", and a colon.
+// "SYS:", "VOL1:": a NetWare volume name (2-15 letters, digits, "_" and "-") and a colon.
 bool volume_text(const std::string& s) {
-    if (s.size() < 2 || s.size() > 16 || s.back() != ':') return false;
+    if (s.size() < 3 || s.size() > 16 || s.back() != ':') return false;
     return s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") == s.size() - 1;
 }
 

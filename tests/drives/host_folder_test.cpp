@@ -152,6 +152,12 @@ TEST_F(HostFolderTest, LinksOutOfTheFolderAreNotFollowed) {
     EXPECT_FALSE(d.make_dir({"OUTDIR"}).ok());
     EXPECT_EQ(read_file(dir / "secret/key.txt"), "secret");
     EXPECT_TRUE(fs::is_symlink(host("OUT.TXT")));
+
+    // Paths are canonical before they reach a drive; one that is not still cannot climb out.
+    EXPECT_FALSE(d.open({"..", "secret", "key.txt"}, OpenFor::read, f).ok());
+    EXPECT_FALSE(d.open({"../secret/key.txt"}, OpenFor::read, f).ok());
+    EXPECT_FALSE(d.create({"..", "ESCAPED.TXT"}, 0, f).ok());
+    EXPECT_FALSE(exists(dir / "ESCAPED.TXT"));
 }
 
 TEST_F(HostFolderTest, AttributesLiveInTheExtendedAttributeAndReadOnlyInThePermission) {

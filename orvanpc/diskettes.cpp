@@ -6,6 +6,7 @@
 
 #include "orvanpc/machine_folder.h"
 #include "pc/config.h"
+#include "pc/machine.h"
 
 namespace fs = std::filesystem;
 
@@ -31,10 +32,7 @@ std::string diskette_host_path(const std::string& base, const std::string& path)
 void change_diskette(pc::Kernel& kernel, int drive, const std::string& host_path) {
     if (drive < 0 || drive >= pc::DRIVE_COUNT || kernel.drives[drive].kind != pc::DriveKind::floppy)
         throw Failure(EXIT_BAD_USAGE, std::string(1, char('A' + drive)) + ": is no floppy drive of this machine");
-    pc::DriveSlot& slot = kernel.drives[drive];
-    std::memset(slot.host, 0, sizeof slot.host);
-    std::memcpy(slot.host, host_path.data(), std::min(host_path.size(), sizeof slot.host - 1));
-    slot.generation.fetch_add(1);
+    pc::set_diskette(kernel.drives[drive], host_path);
 }
 
 }  // namespace orvanpc

@@ -292,11 +292,32 @@ Drive* Machine::drive(int index) {
     if (slot.kind == DriveKind::none) return nullptr;
     OpenedDrive& d = drives_[index];
     uint32_t generation = slot.generation.load();
-    if (!d.drive || d.generation != generation) {
-        d.drive = open_drive(slot);
-        d.generation = generation;
+    if (d.drive && d.generation == generation) return d.drive.get();
+    // Read the slot as one whole: retry while a diskette change is being written.
+    DriveSlot copy;
+    for (;;) {
+        generation = slot.generation.load();
+        if (generation & 1) continue;
+        copy.kind = slot.kind;
+        copy.network = slot.network;
+        copy.cluster = slot.cluster;
+        copy.capacity_kb = slot.capacity_kb;
+        copy.floppy_type = slot.floppy_type;
+        std::memcpy(copy.label, slot.label, sizeof copy.label);
+        std::memcpy(copy.host, slot.host, sizeof copy.host);
+        std::memcpy(copy.cwd, slot.cwd, sizeof copy.cwd);
+        if (slot.generation.load() == generation) break;
     }
+    copy.host[sizeof copy.host - 1] = '\0';
+    d.drive = open_drive(copy);
+    d.generation = generation;
     return d.drive.get();
+}
+
+void set_diskette(DriveSlot& slot, const std::string& host_path) {
+    slot.generation.fetch_add(1);
+    copy_text(slot.host, sizeof slot.host, host_path);
+    slot.generation.fetch_add(1);
 }
 
 void Machine::drive_changed(int index) {

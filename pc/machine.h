@@ -118,6 +118,9 @@ void detach();
 // Maps a booted machine's memory and kernel for a front-end (orvanpc), without becoming one of
 // its programs: machine().mem and machine().kernel work, the rest does not.
 Machine& map_machine(const std::string& state_dir);
+// Puts a diskette (its host path, "" for none) into a floppy drive's slot. The slot's generation
+// is odd while the path is being written, so that a program never opens a half-written path.
+void set_diskette(DriveSlot& slot, const std::string& host_path);
 // True when state_dir holds a state file of this layout.
 bool state_is_current(const std::string& state_dir);
 

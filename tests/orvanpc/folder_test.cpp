@@ -168,7 +168,10 @@ TEST(Diskettes, InsertAndEjectOnTheRunningMachine) {
     RunResult r = orvanpc({"insert", "A:", m.path("diskettes/kit")}, m.folder());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_STREQ(a.host, m.path("diskettes/kit").c_str());
-    EXPECT_EQ(a.generation.load(), generation + 1);
+    // each change moves the generation on and leaves it even: no change half written
+    EXPECT_GT(a.generation.load(), generation);
+    EXPECT_EQ(a.generation.load() % 2, 0u);
+    uint32_t after_insert = a.generation.load();
 
     r = orvanpc({"insert", "a:", m.path("diskettes/conv.img")}, m.folder());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -177,7 +180,8 @@ TEST(Diskettes, InsertAndEjectOnTheRunningMachine) {
     r = orvanpc({"eject", "A:"}, m.folder());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_STREQ(a.host, "");
-    EXPECT_EQ(a.generation.load(), generation + 3);
+    EXPECT_GT(a.generation.load(), after_insert);
+    EXPECT_EQ(a.generation.load() % 2, 0u);
 }
 
 TEST(Diskettes, InsertOnTheLastStateAndRefusals) {

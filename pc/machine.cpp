@@ -17,6 +17,7 @@
 #include "pc/bios/bios.h"
 #include "pc/channel.h"
 #include "pc/dos/critical.h"
+#include "pc/dos/handles.h"
 #include "pc/dos/services.h"
 #include "pc/drives/open_drive.h"
 #include "pc/process/programs.h"
@@ -387,6 +388,7 @@ int run_program(int argc, char** argv, int (*entry)()) {
     } catch (const ProgramExit& e) {
         code = e.code;
     }
+    handles_close_all();
     detach();
     return code & 0xFF;
 }

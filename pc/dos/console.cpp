@@ -5,6 +5,7 @@
 // DOS's CON does. Input takes keys from the BIOS buffer, each read blocking until the front-end
 // delivers a key. Ctrl-C and Ctrl-Break are not looked for: no key of the PC's scripts makes them.
 #include "pc/dos/console.h"
+#include "pc/dos/handles.h"
 
 #include <algorithm>
 #include <string>
@@ -153,14 +154,17 @@ void dos_console(Regs& r) {
         r.set_al(c);
         break;
     }
-    case 0x02:
-        write_char(r.dl());
-        r.set_al(r.dl());
+    case 0x02: {
+        uint8_t c = r.dl();
+        standard_output(&c, 1);
+        r.set_al(c);
         break;
+    }
     case 0x06: {
         if (r.dl() != 0xFF) {
-            write_char(r.dl());
-            r.set_al(r.dl());
+            uint8_t c = r.dl();
+            standard_output(&c, 1);
+            r.set_al(c);
             break;
         }
         uint8_t c = 0;
@@ -172,11 +176,12 @@ void dos_console(Regs& r) {
     case 0x07:
     case 0x08: r.set_al(read_char()); break;
     case 0x09: {
-        uint16_t off = r.dx;
-        for (uint8_t c; (c = mem.read8(r.ds, off)) != '$'; ++off) {
-            write_char(c);
+        std::string text;
+        for (uint16_t off = r.dx; mem.read8(r.ds, off) != '$'; ++off) {
+            text.push_back(char(mem.read8(r.ds, off)));
             if (uint16_t(off + 1) == r.dx) break;  // a whole segment without '$'
         }
+        standard_output(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
         r.set_al('$');
         break;
     }

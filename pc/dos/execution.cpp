@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pc/channel.h"
+#include "pc/dos/handles.h"
 #include "pc/dos/paths.h"
 #include "pc/dos/services.h"
 #include "pc/machine.h"
@@ -105,6 +106,7 @@ void exec(Regs& r) {
         code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
     }
     k->depth = depth;
+    handles_after_child();
     mem.set_vector(0x22, saved22);
     mem.set_vector(0x23, saved23);
     mem.set_vector(0x24, saved24);

@@ -176,31 +176,10 @@ void write(Regs& r) {
     OpenHandle* f = handle_get(r.bx);
     if (!f) return r.fail(doserr::INVALID_HANDLE);
     if (access_of(f->access) == uint8_t(OpenFor::read)) return r.fail(doserr::ACCESS_DENIED);
-    uint32_t n = r.cx, done = 0;
-    if (f->device) {
-        if (f->device == CON && n) {
-            Buffer buf(r.ds, r.dx, n, true);
-            console_write(buf.data, n);
-        }
-        r.ax = uint16_t(n);
-        return r.ok();
-    }
-    bool ignored = false;
-    Status s;
-    if (n == 0) {
-        s = with_critical(f->drive, [&] { return f->file->truncate(f->position); });
-    } else {
-        Buffer buf(r.ds, r.dx, n, true);
-        s = with_critical(f->drive, [&] {
-            Status st = f->file->write(f->position, buf.data, n, done);
-            ignored = st.device != deverr::NONE;
-            return st;
-        });
-    }
+    uint32_t done = 0;
+    Buffer buf(r.ds, r.dx, r.cx, true);
+    Status s = handle_write(*f, buf.data, r.cx, done);
     if (!s.ok()) return r.fail(s.error);
-    if (ignored) done = n;
-    mark_written(*f);
-    f->position += done;
     r.ax = uint16_t(done);
     r.ok();
 }
@@ -332,6 +311,38 @@ void dos_files(Regs& r) {
     case 0x57: file_time(r); break;
     default: r.set_al(0); break;
     }
+}
+
+Status handle_write(OpenHandle& f, const uint8_t* data, uint32_t n, uint32_t& done) {
+    done = 0;
+    if (f.device) {
+        if (f.device == CON && n) console_write(data, n);
+        done = n;
+        return {};
+    }
+    bool ignored = false;
+    Status s;
+    if (n == 0) {
+        s = with_critical(f.drive, [&] { return f.file->truncate(f.position); });
+    } else {
+        s = with_critical(f.drive, [&] {
+            Status st = f.file->write(f.position, data, n, done);
+            ignored = st.device != deverr::NONE;
+            return st;
+        });
+    }
+    if (!s.ok()) return s;
+    if (ignored) done = n;
+    mark_written(f);
+    f.position += done;
+    return {};
+}
+
+void standard_output(const uint8_t* data, uint32_t n) {
+    OpenHandle* out = handle_get(1);
+    uint32_t done = 0;
+    if (!out) console_write(data, n);
+    else handle_write(*out, data, n, done);
 }
 
 }  // namespace pc

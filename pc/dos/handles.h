@@ -31,6 +31,13 @@ void handles_close_all();
 // In the parent after a child ended: the file pointers the child moved in the files it inherited.
 void handles_after_child();
 
+// Writes n bytes at the handle's file pointer (a device: CON shows them, NUL swallows them); a
+// count of 0 truncates the file there. A full disk stores what fits (done < n).
+Status handle_write(OpenHandle& f, const uint8_t* data, uint32_t n, uint32_t& done);
+// DOS's character output functions (02h, 06h, 09h) write to standard output, handle 1, so that a
+// redirected program's messages go where its output goes.
+void standard_output(const uint8_t* data, uint32_t n);
+
 // The PC's clock as DOS's packed time and date.
 void dos_stamp_now(uint16_t& time, uint16_t& date);
 

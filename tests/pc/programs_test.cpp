@@ -1,0 +1,83 @@
+// Programs end to end, as orvanpc runs them: exec, exit codes, chaining, inheritance.
+#include <gtest/gtest.h>
+
+#include "pc/process/programs.h"
+#include "tests/support/harness.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Machine {
+    TestMachine m;
+    Machine() {
+        RunResult r = orvanpc({"stubs", "C:\\KIT", "PCTEST"}, m.folder());
+        EXPECT_EQ(r.status, 0) << r.err;
+        r = orvanpc({"stubs", "C:\\", "COMMAND"}, m.folder());
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    // Runs LINE; returns the event record.
+    std::string run(const std::string& line, int expected_status = 0) {
+        RunResult r = orvanpc({"run", "--events", m.path("events"), "--", line}, m.folder());
+        EXPECT_EQ(r.status, expected_status) << line << "\n" << r.err << r.out;
+        return read_file(m.path("events"));
+    }
+    std::string screen() { return orvanpc({"screen"}, m.folder()).out; }
+};
+
+}  // namespace
+
+TEST(ProgramsRun, NestedExecsAreRecordedInOrder) {
+    Machine pc;
+    std::string events = pc.run("C:\\KIT\\PCTEST EXEC C:\\KIT\\PCTEST.EXE EXIT 7");
+    EXPECT_EQ(events,
+              "exec C:\\KIT\\PCTEST.EXE EXEC C:\\KIT\\PCTEST.EXE EXIT 7\n"
+              "exec C:\\KIT\\PCTEST.EXE EXIT 7\n"
+              "exit 7\n"
+              "exit 0\n"
+              "exit 0\n");
+    EXPECT_NE(pc.screen().find("return code 7"), std::string::npos);
+}
+
+TEST(ProgramsRun, AChildGetsItsParentsEnvironment) {
+    Machine pc;
+    pc.run("C:\\KIT\\PCTEST EXEC C:\\KIT\\PCTEST.EXE ENV COMSPEC");
+    EXPECT_NE(pc.screen().find("COMSPEC=C:\\COMMAND.COM"), std::string::npos);
+}
+
+TEST(ProgramsRun, ChainingHandsOverTheRecordAndKeepsTheDepth) {
+    Machine pc;
+    std::string events = pc.run("C:\\KIT\\PCTEST CHAIN C:\\KIT\\PCTEST.EXE the record");
+    EXPECT_NE(events.find("chain C:\\KIT\\PCTEST.EXE\n"), std::string::npos) << events;
+    EXPECT_NE(pc.screen().find("record [the record]"), std::string::npos);
+    // Started any other way, a program finds no record.
+    pc.run("C:\\KIT\\PCTEST RECORD");
+    EXPECT_NE(pc.screen().find("no record"), std::string::npos);
+}
+
+TEST(ProgramsRun, ChainingToWhatIsNoProgramFails) {
+    Machine pc;
+    write_file(pc.m.drive_c() + "/KIT/SH.EXE", "ORVANPC-PROGRAM ../../../bin/sh\r\n");
+    pc.run("C:\\KIT\\PCTEST CHAIN C:\\KIT\\SH.EXE x");
+    EXPECT_NE(pc.screen().find("chain error 11"), std::string::npos);
+    pc.run("C:\\KIT\\PCTEST CHAIN C:\\KIT\\NONE.EXE x");
+    EXPECT_NE(pc.screen().find("chain error 2"), std::string::npos);
+}
+
+TEST(ProgramsRun, RedirectedOutputCatchesDosCharacterOutput) {
+    Machine pc;
+    pc.run("C:\\KIT\\PCTEST ECHO into the file >C:\\OUT.TXT");
+    // DOS keeps the blank before the redirection in the command tail
+    EXPECT_EQ(read_file(pc.m.drive_c() + "/OUT.TXT"), "into the file \r\n");
+    pc.run("C:\\KIT\\PCTEST ECHO nowhere >NUL");
+    EXPECT_EQ(pc.screen().find("nowhere"), std::string::npos);
+}
+
+TEST(ProgramsRun, AChildSeesTheMachineWideStateItsParentLeft) {
+    Machine pc;
+    // The file a child writes is there for the parent's next child: same drive, same folder.
+    pc.run("C:\\KIT\\PCTEST EXEC C:\\KIT\\PCTEST.EXE WRITE C:\\KIT\\NOTE.TXT left by a child");
+    EXPECT_EQ(read_file(pc.m.drive_c() + "/KIT/NOTE.TXT"), "left by a child");
+    pc.run("C:\\KIT\\PCTEST EXEC C:\\KIT\\PCTEST.EXE TYPE C:\\KIT\\NOTE.TXT");
+    EXPECT_NE(pc.screen().find("left by a child"), std::string::npos);
+}

@@ -113,7 +113,7 @@ static void run_batch_line(const std::string& raw) {
     bool quiet = text[0] == '@';
     if (quiet) line = text.substr(1);
     if (shell.echo_on && !quiet) {
-        say("\r\n");
+        blank_line_before_prompt();
         show_prompt();
         say_line(line);
     }

@@ -23,7 +23,10 @@ struct Shell {
     std::vector<BatchFile> batches;    // the running batch file last; CALL stacks them
     bool leaving = false;              // EXIT was given
     bool permanent = false;            // /P: EXIT does not end this COMMAND
+    bool screen_cleared = false;       // CLS: the next prompt goes on the top row, no blank line first
 };
+// The blank line DOS leaves before a prompt, unless the screen was just cleared.
+void blank_line_before_prompt();
 extern Shell shell;
 
 // shell.cpp: the program, a line, one command.

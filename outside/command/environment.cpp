@@ -87,7 +87,9 @@ void set_command(const std::string& arguments) {
 
 // PATH, PATH ;, PATH dir;dir
 void path_command(const std::string& arguments) {
-    std::string text = trim_end(skip_delimiters(arguments));
+    // ";" is a delimiter elsewhere, but here it is the empty path
+    size_t start = arguments.find_first_not_of(" \t=,");
+    std::string text = trim_end(start == std::string::npos ? "" : arguments.substr(start));
     if (text.empty()) {
         std::string path = env_get("PATH");
         say_line(path.empty() ? "No Path" : "PATH=" + path);

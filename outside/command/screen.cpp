@@ -39,6 +39,7 @@ void cls_command(const std::string&) {
     r.set_bh(page);
     r.dx = 0;
     pc::intr(0x10, r);
+    shell.screen_cleared = true;
 }
 
 void ver_command(const std::string&) { say("\r\nMS-DOS Version 3.30\r\n"); }

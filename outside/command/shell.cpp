@@ -23,6 +23,11 @@ static void write_text(uint16_t handle, const std::string& text) {
 }
 
 void say(const std::string& text) { write_text(dos::STDOUT, text); }
+
+void blank_line_before_prompt() {
+    if (!shell.screen_cleared) say("\r\n");
+    shell.screen_cleared = false;
+}
 void say_line(const std::string& text) { write_text(dos::STDOUT, text + "\r\n"); }
 void complain(const std::string& text) { write_text(dos::STDERR, text + "\r\n"); }
 
@@ -133,7 +138,7 @@ static void interactive() {
             if (!shell.permanent) return;
             shell.leaving = false;
         }
-        say("\r\n");
+        blank_line_before_prompt();
     }
 }
 

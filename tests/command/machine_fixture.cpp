@@ -1,6 +1,9 @@
 #include "tests/command/machine_fixture.h"
 
+#include <utime.h>
+
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -22,6 +25,7 @@ int Outcome::row_of(const std::string& text) const {
 
 DosMachine::DosMachine(const std::string& extra_toml)
     : machine_(extra_toml.empty() ? "" : pc::default_config_text() + "\n" + extra_toml) {
+    fs::create_directories(machine_.path("drives/D"));  // for a second drive the toml may add
     for (auto args : {std::vector<std::string>{"stubs", "C:\\", "COMMAND"}, {"stubs", "C:\\KIT", "PCTEST"}}) {
         RunResult r = orvanpc(args, machine_.folder());
         if (r.status != 0) throw std::runtime_error("orvanpc stubs: " + r.err);
@@ -30,9 +34,13 @@ DosMachine::DosMachine(const std::string& extra_toml)
 
 std::string DosMachine::host(const std::string& dos_path) const {
     std::string p = dos_path;
-    if (p.size() >= 2 && p[1] == ':') p = p.substr(2);
+    std::string root = machine_.drive_c();
+    if (p.size() >= 2 && p[1] == ':') {
+        if (p[0] == 'D') root = machine_.path("drives/D");
+        p = p.substr(2);
+    }
     std::replace(p.begin(), p.end(), '\\', '/');
-    return machine_.drive_c() + "/" + (p.empty() || p[0] != '/' ? p : p.substr(1));
+    return root + "/" + (p.empty() || p[0] != '/' ? p : p.substr(1));
 }
 
 void DosMachine::write(const std::string& dos_path, const std::string& bytes) const { write_file(host(dos_path), bytes); }
@@ -44,6 +52,18 @@ std::vector<std::string> DosMachine::list(const std::string& dos_dir) const {
     for (auto& e : fs::directory_iterator(host(dos_dir))) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void DosMachine::set_time(const std::string& dos_path, int year, int month, int day, int hour, int minute) const {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    utimbuf t{std::mktime(&tm), std::mktime(&tm)};
+    utime(host(dos_path).c_str(), &t);
 }
 
 void DosMachine::stub(const std::string& dos_path, const std::string& program) const {

@@ -23,13 +23,16 @@ class DosMachine {
 public:
     explicit DosMachine(const std::string& extra_toml = "");
 
-    // Files by DOS name on C: ("C:\ORVAN\DATA0\X.DAT" or "ORVAN\DATA0\X.DAT").
+    // Files by DOS name on C: ("C:\ORVAN\DATA0\X.DAT" or "ORVAN\DATA0\X.DAT"), or on D: when
+    // the machine has one (its folder is drives/D).
     std::string host(const std::string& dos_path) const;
     void write(const std::string& dos_path, const std::string& bytes) const;
     std::string read(const std::string& dos_path) const;
     bool exists(const std::string& dos_path) const;
     // The names in a folder of C:, sorted.
     std::vector<std::string> list(const std::string& dos_dir) const;
+    // The file's date and time as DOS shows them (the PC's local time).
+    void set_time(const std::string& dos_path, int year, int month, int day, int hour, int minute) const;
     // A stub at dos_path that starts the registered program.
     void stub(const std::string& dos_path, const std::string& program) const;
     // A batch file written as lines ended by CR LF.

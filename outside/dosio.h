@@ -13,7 +13,6 @@ namespace outside {
 
 // Areas of the data segment (offsets in pc::DATA_SEGMENT).
 constexpr uint16_t NAME_AT = 0x0000;      // first ASCIIZ name (128 bytes)
-constexpr uint16_t NAME2_AT = 0x0080;     // second ASCIIZ name (128 bytes)
 constexpr uint16_t DTA_AT = 0x0100;       // transfer area of the directory searches (128 bytes)
 constexpr uint16_t BUFFER_AT = 0x1000;    // file transfers, BUFFER_SIZE bytes at a time
 constexpr uint16_t BUFFER_SIZE = 0x8000;
@@ -164,21 +163,6 @@ inline uint16_t write_file(const std::string& name, const std::string& bytes) {
     return error;
 }
 
-// Adds bytes at the end of the file, creating it when it is missing.
-inline uint16_t append_file(const std::string& name, const std::string& bytes) {
-    pc::Regs o = named(0x3D01, name);
-    if (o.carry() && o.ax == FILE_NOT_FOUND) return write_file(name, bytes);
-    if (o.carry()) return o.ax;
-    uint16_t handle = o.ax;
-    pc::Regs s;
-    s.ax = 0x4202;
-    s.bx = handle;
-    s = dos(s);
-    uint16_t error = s.carry() ? s.ax : write_handle(handle, bytes);
-    close(handle);
-    return error;
-}
-
 // True when a file (or directory) of that name exists.
 inline bool exists(const std::string& name) { return !named(0x4300, name).carry(); }
 
@@ -213,15 +197,6 @@ inline std::string current_directory() {
     r = dos(r);
     std::string dir = r.carry() ? "" : mem().read_asciiz(pc::DATA_SEGMENT, NAME_AT, 64);
     return std::string(1, drive) + ":\\" + dir;
-}
-
-// The paragraphs a program can still allocate (48h asked for more than there is).
-inline uint16_t free_paragraphs() {
-    pc::Regs r;
-    r.ax = 0x4800;
-    r.bx = 0xFFFF;
-    r = dos(r);
-    return r.carry() ? r.bx : 0xFFFF;
 }
 
 // Allocates a block of memory (48h): its segment, or 0 when there is not enough.

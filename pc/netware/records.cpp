@@ -57,8 +57,14 @@ struct LogicalRecord {
     std::unique_ptr<File> file;  // the file the lock is on, open while it is held
 };
 
+// The records of this program; a machine booted afresh (a test attaching again) starts a new table.
 std::vector<LogicalRecord>& records() {
     static std::vector<LogicalRecord> table;
+    static int64_t boot = 0;
+    if (boot != machine().kernel->host_start_ns) {
+        table.clear();
+        boot = machine().kernel->host_start_ns;
+    }
     return table;
 }
 

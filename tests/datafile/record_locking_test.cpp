@@ -1,0 +1,124 @@
+// DOS record locking (5Ch): DOS's rules within one program, and a region that a program of another
+// machine sharing the folder waits for.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pc/config.h"
+#include "pc/machine.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::TestMachine;
+
+constexpr uint16_t LOCK_VIOLATION = 33;
+
+uint16_t open_file(const std::string& name) {
+    pc::machine().mem.write_asciiz(pc::DATA_SEGMENT, 0, name);
+    pc::Regs r;
+    r.ax = 0x3D02;
+    r.ds = pc::DATA_SEGMENT;
+    r.dx = 0;
+    pc::intr(0x21, r);
+    EXPECT_FALSE(r.carry()) << name;
+    return r.ax;
+}
+
+// 5Ch: the DOS error, 0 when done.
+uint16_t locking(uint8_t al, uint16_t handle, uint32_t offset, uint32_t length) {
+    pc::Regs r;
+    r.ax = uint16_t(0x5C00 | al);
+    r.bx = handle;
+    r.cx = uint16_t(offset >> 16);
+    r.dx = uint16_t(offset);
+    r.si = uint16_t(length >> 16);
+    r.di = uint16_t(length);
+    pc::intr(0x21, r);
+    return r.carry() ? r.ax : 0;
+}
+
+void close_file(uint16_t handle) {
+    pc::Regs r;
+    r.ax = 0x3E00;
+    r.bx = handle;
+    pc::intr(0x21, r);
+}
+
+TEST(RecordLocking, DosRulesWithinOneProgram) {
+    TestMachine m;
+    m.boot_here();
+    testing_support::write_file(m.drive_c() + "/DATA.DAT", std::string(1000, 'x'));
+    uint16_t a = open_file("C:\\DATA.DAT");
+    uint16_t b = open_file("C:\\DATA.DAT");
+
+    EXPECT_EQ(locking(0, a, 100, 50), 0);
+    EXPECT_EQ(locking(0, a, 120, 10), LOCK_VIOLATION);  // overlaps a region of its own handle
+    EXPECT_EQ(locking(0, b, 149, 5), LOCK_VIOLATION);   // ... or of another handle of the file
+    EXPECT_EQ(locking(0, b, 150, 5), 0);                // next to it is free
+    EXPECT_EQ(locking(1, a, 100, 49), LOCK_VIOLATION);  // an unlock names a region exactly
+    EXPECT_EQ(locking(1, b, 100, 50), LOCK_VIOLATION);  // through the handle that locked it
+    EXPECT_EQ(locking(1, a, 100, 50), 0);
+    EXPECT_EQ(locking(1, a, 100, 50), LOCK_VIOLATION);  // not locked any more
+    EXPECT_EQ(locking(0, a, 120, 10), 0);
+    EXPECT_EQ(locking(0, b, 5000, 10), 0);              // beyond the end of the file is allowed
+
+    EXPECT_EQ(locking(2, a, 0, 1), 1);   // no such sub-function
+    EXPECT_EQ(locking(0, 19, 0, 1), 6);  // no such handle
+    EXPECT_EQ(locking(0, 1, 0, 1), 1);   // a device has no records
+
+    // closing a handle gives up its regions
+    close_file(a);
+    uint16_t c = open_file("C:\\DATA.DAT");
+    EXPECT_EQ(locking(0, c, 120, 10), 0);
+    close_file(b);
+    close_file(c);
+}
+
+TEST(RecordLocking, AProgramOfAnotherMachineWaitsForALockedRegion) {
+    TempDir server;
+    testing_support::write_file(server / "SHARED.DAT", std::string(1000, 'x'));
+    std::string toml = pc::default_config_text() + "\n[drive.F]\nfolder = \"" + server.path() +
+                       "\"\nsize = \"32M\"\ncluster = 2048\nnetwork = true\n";
+    TestMachine one(toml), two(toml);
+    int to_child[2], to_parent[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(to_parent), 0);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        two.boot_here();
+        uint16_t h = open_file("F:\\SHARED.DAT");
+        char go;
+        if (read(to_child[0], &go, 1) != 1) _exit(2);
+        auto t0 = std::chrono::steady_clock::now();
+        uint16_t error = locking(0, h, 200, 100);  // overlaps the other machine's region
+        long waited = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+        locking(1, h, 200, 100);
+        long result[2] = {error, waited};
+        if (write(to_parent[1], result, sizeof result) != sizeof result) _exit(2);
+        _exit(0);
+    }
+
+    one.boot_here();
+    uint16_t h = open_file("F:\\SHARED.DAT");
+    ASSERT_EQ(locking(0, h, 250, 100), 0);
+    ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(locking(1, h, 250, 100), 0);
+    long result[2] = {-1, -1};
+    ASSERT_EQ(read(to_parent[0], result, sizeof result), ssize_t(sizeof result));
+    EXPECT_EQ(result[0], 0);
+    EXPECT_GE(result[1], 250);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close_file(h);
+}
+
+}  // namespace

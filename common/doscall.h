@@ -32,7 +32,8 @@ struct DosFailure {
     int device_error = -1;
 };
 
-// Raises int 21h with r; true when DOS did not set the carry flag. On failure, failure() tells why.
+// Raises int 21h with r; true when DOS did not set the carry flag. On failure,
+// last_dos_failure() tells why.
 bool dos_call(pc::Regs& r);
 const DosFailure& last_dos_failure();
 

@@ -1,5 +1,8 @@
 #include "common/errortrap.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "common/rtext.h"
 #include "common/screen.h"
 #include "common/startup.h"
@@ -23,6 +26,20 @@ bool first_start_handling(int16_t number) {
         if (!lib.FIRST_START_PENDING) return false;
     }
     return false;
+}
+
+// Runs part of a program; a failure of the host's library (memory, a broken invariant) becomes a
+// run-time error, so that it is reported like any other and never ends the program unannounced.
+void with_run_errors(void (*part)()) {
+    try {
+        part();
+    } catch (const std::bad_alloc&) {
+        throw RunError{err::OUT_OF_MEMORY};
+    } catch (const std::length_error&) {
+        throw RunError{err::OUT_OF_MEMORY};
+    } catch (const std::exception&) {
+        throw RunError{err::ILLEGAL_FUNCTION};
+    }
 }
 
 }  // namespace
@@ -49,7 +66,7 @@ int run_trapped(void (*program)(), void (*error_exit)()) {
     try {
         try {
             try {
-                program();
+                with_run_errors(program);
             } catch (const RunError& e) {
                 ERROR_TRAP(e);
             }
@@ -58,7 +75,7 @@ int run_trapped(void (*program)(), void (*error_exit)()) {
         }
         for (;;) {
             try {
-                error_exit();
+                with_run_errors(error_exit);
                 return 0;
             } catch (const RunError&) {
                 SECOND_LEVEL_TRAP();

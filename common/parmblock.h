@@ -58,7 +58,7 @@ struct OtherVariable {
     int16_t value = 0;    // an integer
 };
 
-// The shared variables: what survives a chain beside the block (spec names; "$" dropped).
+// The shared variables: what survives a chain beside the block (the package's names, "$" dropped).
 struct SharedVars {
     std::string MU_PARM;
     std::string SEL, PROG_TITLE, PROG_NAME, NXT, RET_PROG;

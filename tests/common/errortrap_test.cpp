@@ -1,4 +1,6 @@
 // The error trap: first start, the report, the error exit and the second-level trap.
+#include <new>
+
 #include "common/console.h"
 #include "common/errortrap.h"
 #include "common/rtext.h"
@@ -165,4 +167,15 @@ TEST_F(ErrorTrap, AnErrorInTheErrorExitWaitsForAKey) {
     EXPECT_EQ(CSRLIN(), 25);
     EXPECT_EQ(POS(), 1);
     EXPECT_EQ(current_attribute(), attribute_of(lib.MESSAGE_FG, lib.MESSAGE_BG));
+}
+
+TEST_F(ErrorTrap, AFailureOfTheHostLibraryIsReportedLikeAnyError) {
+    keys({"ESC"});
+    EXPECT_EQ(run_trapped([] {
+                  STARTUP();
+                  throw std::bad_alloc();
+              },
+                          end_after_error),
+              1);
+    EXPECT_TRUE(contains(screen_before_key(0), " Error 7  Out of memory")) << screen_before_key(0);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "orvanpc/diskettes.h"
+#include "orvanpc/fixture_command.h"
 #include "orvanpc/machine_folder.h"
 #include "orvanpc/run.h"
 #include "orvanpc/screen.h"
@@ -31,6 +32,7 @@ constexpr const char* USAGE =
     "       orvanpc eject [-m DIR] A:\n"
     "       orvanpc screen [-m DIR] [--attrs]\n"
     "       orvanpc demo [DIR]\n"
+    "       orvanpc fixture write FOLDER DESCRIPTION | fixture dump FILE\n"
     "-m defaults to $ORVANPC_MACHINE, else ./machine.\n";
 
 struct BadUsage {
@@ -129,6 +131,7 @@ int command(const std::string& name, const std::vector<std::string>& args) {
         }
         return status;
     }
+    if (name == "fixture") return fixture_command(args);
     if (name == "help" || name == "--help" || name == "-h") {
         std::fputs(USAGE, stdout);
         return EXIT_RAN;

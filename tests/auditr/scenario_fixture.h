@@ -1,0 +1,53 @@
+// AUDITR run as VERLIFT runs it: `orvanpc run AUDITR` on a machine whose C:\ holds OK.OK and
+// the data folders the fixture builder wrote, with a key script for its waits, and the screens
+// and events the run leaves.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+
+namespace auditr_test {
+
+struct Screen {
+    std::string before;              // the key it was shown before, "" at the end
+    std::vector<std::string> rows;   // 25 rows, trailing blanks removed
+    // The row (from 1) holds text from column (from 1) on.
+    bool shows(int row, int column, const std::string& text) const;
+    bool contains(const std::string& text) const;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+    std::vector<Screen> screens;
+    std::vector<std::string> events;
+    const Screen& last() const { return screens.back(); }
+    int beeps() const;
+};
+
+// The column a centred text starts in: INT(40 - length / 2).
+int centred(const std::string& text);
+
+class AuditrScenario : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // A data folder C:\NAME from a description; gives its OK.OK line "C:\NAME\".
+    std::string folder(const std::string& name, const std::string& description);
+    // C:\OK.OK with these lines, each ended by CR LF.
+    void ok_ok(const std::vector<std::string>& lines);
+    bool ok_ok_exists() const;
+    // AUDITR through the command interpreter, keys from the script.
+    Outcome run(const std::string& keys = "");
+    // Every file the fixture builder wrote has the bytes it was written with.
+    void expect_files_unchanged() const;
+    std::string host(const std::string& rel) const { return m.drive_c() + "/" + rel; }
+
+    testing_support::TestMachine m;
+    std::map<std::string, std::string> written;  // host path -> bytes
+};
+
+}  // namespace auditr_test

@@ -296,9 +296,10 @@ Drive* Machine::drive(int index) {
     if (d.drive && d.generation == generation) return d.drive.get();
     // Read the slot as one whole: retry while a diskette change is being written.
     DriveSlot copy;
-    for (;;) {
+    // A writer takes microseconds; one that died half-way must not hang the machine.
+    for (int tries = 0;; ++tries) {
         generation = slot.generation.load();
-        if (generation & 1) continue;
+        if ((generation & 1) && tries < 100000) continue;
         copy.kind = slot.kind;
         copy.network = slot.network;
         copy.cluster = slot.cluster;
@@ -307,7 +308,7 @@ Drive* Machine::drive(int index) {
         std::memcpy(copy.label, slot.label, sizeof copy.label);
         std::memcpy(copy.host, slot.host, sizeof copy.host);
         std::memcpy(copy.cwd, slot.cwd, sizeof copy.cwd);
-        if (slot.generation.load() == generation) break;
+        if (slot.generation.load() == generation || tries >= 100000) break;
     }
     copy.host[sizeof copy.host - 1] = '\0';
     d.drive = open_drive(copy);

@@ -48,6 +48,7 @@ uint8_t char_of(Key k) {
 // One character of the keyboard, waiting for it.
 uint8_t read_char() {
     if (pending_scan()) return std::exchange(pending_scan(), 0);
+    if (uint8_t c; redirected_input(c)) return c;
     return char_of(key_take());
 }
 
@@ -55,6 +56,7 @@ uint8_t read_char() {
 bool poll_char(uint8_t& c) {
     Key k;
     if (pending_scan()) c = std::exchange(pending_scan(), 0);
+    else if (redirected_input(c)) return true;
     else if (key_waiting(k)) c = char_of(key_take());
     else return false;
     return true;
@@ -65,11 +67,22 @@ void rub_out(int width) {
     for (int i = 0; i < width; ++i) write_text("\b \b");
 }
 
+// A line for 0Ah: from the keyboard, or from the file standard input is redirected to (up to its
+// CR; an LF after it is passed over; its end ends the line).
+std::string redirected_line(uint8_t max) {
+    uint8_t c;
+    if (!redirected_input(c)) return console_line(max);
+    std::string line;
+    for (; c != '\r' && c != 0x1A; redirected_input(c))
+        if (c != '\n' && line.size() < max) line.push_back(char(c));
+    return line;
+}
+
 void buffered_input(Regs& r) {
     Memory& mem = machine().mem;
     uint8_t size = mem.read8(r.ds, r.dx);
     if (size == 0) return;
-    std::string line = console_line(uint8_t(size - 1));
+    std::string line = redirected_line(uint8_t(size - 1));
     mem.write8(r.ds, uint16_t(r.dx + 1), uint8_t(line.size()));
     mem.write(r.ds, uint16_t(r.dx + 2), line.data(), line.size());
     mem.write8(r.ds, uint16_t(r.dx + 2 + line.size()), '\r');

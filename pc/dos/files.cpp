@@ -146,25 +146,10 @@ void read(Regs& r) {
     OpenHandle* f = handle_get(r.bx);
     if (!f) return r.fail(doserr::INVALID_HANDLE);
     if (access_of(f->access) == uint8_t(OpenFor::write)) return r.fail(doserr::ACCESS_DENIED);
-    uint32_t n = r.cx, done = 0;
-    if (n == 0 || (f->device && f->device != CON)) {  // NUL and the other devices give nothing
-        r.ax = 0;
-        return r.ok();
-    }
-    Buffer buf(r.ds, r.dx, n, false);
-    if (f->device == CON) {
-        done = console_read(buf.data, n);
-    } else {
-        bool ignored = false;
-        Status s = with_critical(f->drive, [&] {
-            Status st = f->file->read(f->position, buf.data, n, done);
-            ignored = st.device != deverr::NONE;
-            return st;
-        });
-        if (!s.ok()) return r.fail(s.error);
-        if (ignored) done = n;  // DOS goes on as if the transfer had worked
-        f->position += done;
-    }
+    uint32_t done = 0;
+    Buffer buf(r.ds, r.dx, r.cx, false);
+    Status s = handle_read(*f, buf.data, r.cx, done);
+    if (!s.ok()) return r.fail(s.error);
     buf.deliver(done);
     r.ax = uint16_t(done);
     r.ok();
@@ -313,6 +298,25 @@ void dos_files(Regs& r) {
     }
 }
 
+Status handle_read(OpenHandle& f, uint8_t* to, uint32_t n, uint32_t& done) {
+    done = 0;
+    if (n == 0 || (f.device && f.device != CON)) return {};  // NUL and the other devices give nothing
+    if (f.device == CON) {
+        done = console_read(to, n);
+        return {};
+    }
+    bool ignored = false;
+    Status s = with_critical(f.drive, [&] {
+        Status st = f.file->read(f.position, to, n, done);
+        ignored = st.device != deverr::NONE;
+        return st;
+    });
+    if (!s.ok()) return s;
+    if (ignored) done = n;  // DOS goes on as if the transfer had worked
+    f.position += done;
+    return {};
+}
+
 Status handle_write(OpenHandle& f, const uint8_t* data, uint32_t n, uint32_t& done) {
     done = 0;
     if (f.device) {
@@ -336,6 +340,14 @@ Status handle_write(OpenHandle& f, const uint8_t* data, uint32_t n, uint32_t& do
     mark_written(f);
     f.position += done;
     return {};
+}
+
+bool redirected_input(uint8_t& c) {
+    OpenHandle* in = handle_get(0);
+    if (!in || in->device) return false;
+    uint32_t done = 0;
+    if (!handle_read(*in, &c, 1, done).ok() || done == 0) c = 0x1A;
+    return true;
 }
 
 void standard_output(const uint8_t* data, uint32_t n) {

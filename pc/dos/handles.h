@@ -31,12 +31,17 @@ void handles_close_all();
 // In the parent after a child ended: the file pointers the child moved in the files it inherited.
 void handles_after_child();
 
+// Reads up to n bytes at the handle's file pointer (CON: a line typed with echo; NUL: nothing).
+Status handle_read(OpenHandle& f, uint8_t* to, uint32_t n, uint32_t& done);
 // Writes n bytes at the handle's file pointer (a device: CON shows them, NUL swallows them); a
 // count of 0 truncates the file there. A full disk stores what fits (done < n).
 Status handle_write(OpenHandle& f, const uint8_t* data, uint32_t n, uint32_t& done);
 // DOS's character output functions (02h, 06h, 09h) write to standard output, handle 1, so that a
 // redirected program's messages go where its output goes.
 void standard_output(const uint8_t* data, uint32_t n);
+// Likewise their input (01h, 06h, 07h, 08h, 0Ah) comes from handle 0 when it is redirected to a
+// file: the next byte of it, Ctrl-Z at its end. False when handle 0 is the keyboard.
+bool redirected_input(uint8_t& c);
 
 // The PC's clock as DOS's packed time and date.
 void dos_stamp_now(uint16_t& time, uint16_t& date);

@@ -81,3 +81,10 @@ TEST(ProgramsRun, AChildSeesTheMachineWideStateItsParentLeft) {
     pc.run("C:\\KIT\\PCTEST EXEC C:\\KIT\\PCTEST.EXE TYPE C:\\KIT\\NOTE.TXT");
     EXPECT_NE(pc.screen().find("left by a child"), std::string::npos);
 }
+
+TEST(ProgramsRun, RedirectedInputFeedsDosLineInput) {
+    Machine pc;
+    write_file(pc.m.drive_c() + "/IN.TXT", "typed by a file\r\nsecond line\r\n");
+    pc.run("C:\\KIT\\PCTEST LINE <C:\\IN.TXT");
+    EXPECT_NE(pc.screen().find("[typed by a file]"), std::string::npos) << pc.screen();
+}

@@ -128,12 +128,18 @@ bool long_after(const timespec& t) {
 //
 // A host stamps directories from a clock that advances in ticks of a few milliseconds, so a
 // change within the tick of the last one leaves the time as it was. A cache read within
-// CLOCK_TICK of the directory's time is therefore not sure: a name it lacks is read again.
+// CLOCK_TICK of the directory's time is therefore not sure: a name it lacks is read again, and
+// so is the whole cache once the clock has moved on, after which it is sure.
+struct HostName {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;  // as the directory listed it: DT_REG, DT_DIR, DT_LNK...
+};
+
 struct NameCache {
     bool valid = false;
     bool sure = false;
     timespec mtime{};
-    std::unordered_map<std::string, std::string> names;
+    std::unordered_map<std::string, HostName> names;
     std::unordered_set<std::string> shadowing;
 };
 
@@ -144,7 +150,11 @@ struct Place {
     bool exists = false;
     bool link = false;    // the entry is a symbolic link (to a place inside the folder)
     struct stat st{};     // of what it is, or leads to
+    int fd = -1;          // the entry opened, when the search was asked to open it and could
 };
+
+// What looking at one host entry showed.
+enum class Seen { absent, hidden, admitted };
 
 struct HostVolume {
     std::string root;  // the folder with every link resolved; "" when it is not there
@@ -214,16 +224,25 @@ struct HostVolume {
         return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
     }
 
-    NameCache& cache(const std::string& dir, bool reread) {
+    // Whether a cache may stand for the directory whose stat is ds.
+    static bool matches(const NameCache& c, const struct stat& ds) {
+        return c.valid && same_time(c.mtime, ds.st_mtim) && (c.sure || !long_after(c.mtime));
+    }
+
+    // The name cache of host directory dir, read again when asked or when it no longer matches
+    // the directory. dir_st, when given, is the directory's stat of a moment ago.
+    NameCache& cache(const std::string& dir, bool reread, const struct stat* dir_st = nullptr) {
         static NameCache none;
         struct stat ds;
-        if (::stat(dir.c_str(), &ds) != 0) {
+        if (dir_st && !reread) {
+            ds = *dir_st;
+        } else if (::stat(dir.c_str(), &ds) != 0) {
             caches.erase(dir);
             none = {};
             return none;
         }
         NameCache& c = caches[dir];
-        if (!reread && c.valid && same_time(c.mtime, ds.st_mtim)) return c;
+        if (!reread && matches(c, ds)) return c;
         c = {};
         c.valid = true;
         c.mtime = ds.st_mtim;  // taken before reading: a change while reading shows next time
@@ -234,37 +253,78 @@ struct HostVolume {
             std::string host = e->d_name;
             if (!visible_name(host)) continue;
             std::string name = upper(host);
-            auto [it, fresh] = c.names.emplace(name, host);
+            auto [it, fresh] = c.names.emplace(name, HostName{host, e->d_type});
             if (fresh) continue;
             c.shadowing.insert(name);
-            if (it->second != name && (host == name || host < it->second)) it->second = host;
+            if (it->second.name != name && (host == name || host < it->second.name)) it->second = {host, e->d_type};
         }
         closedir(d);
         return c;
     }
 
-    // The host name of DOS name `name` in host directory dir. The name in upper case is tried
-    // first, as it is the name the PC itself creates; any other case goes through the cache.
-    bool find_entry(const std::string& dir, const std::string& name, std::string& host_name, struct stat& st,
-                    bool& link) {
-        if (!visible_name(name)) return false;
+    // The cache of host directory dir when it matches the directory as dir_st shows it.
+    NameCache* current_cache(const std::string& dir, const struct stat& dir_st) {
+        auto it = caches.find(dir);
+        return it != caches.end() && matches(it->second, dir_st) ? &it->second : nullptr;
+    }
+
+    // Looks at entry host_name of host directory dir. With open_flags >= 0, an entry its
+    // directory's sure cache lists as a regular file is opened straight away (never through a
+    // link) and its descriptor looked at, which spares the lstat; anything else, such as a link
+    // (ELOOP) or a change since the directory was read, is looked at by lstat.
+    Seen look(const std::string& dir, const HostName& entry, bool sure, int open_flags, Place& out) const {
+        std::string host = dir + "/" + entry.name;
+        if (open_flags >= 0 && sure && entry.type == DT_REG) {
+            int fd = ::open(host.c_str(), open_flags | O_CLOEXEC | O_NOFOLLOW);
+            if (fd >= 0) {
+                if (fstat(fd, &out.st) == 0 && S_ISREG(out.st.st_mode)) {
+                    out.fd = fd;
+                    out.link = false;
+                    return Seen::admitted;
+                }
+                ::close(fd);
+            }
+        }
         struct stat lst;
-        std::string exact = dir + "/" + name;
-        if (lstat(exact.c_str(), &lst) == 0) {
+        if (lstat(host.c_str(), &lst) != 0) return Seen::absent;
+        return admit(host, lst, out.st, out.link) ? Seen::admitted : Seen::hidden;
+    }
+
+    // The host name of DOS name `name` in host directory dir (dir_st its stat, when at hand).
+    // A cache that matches the directory is asked first. Otherwise the name in upper case is
+    // tried first, as it is the name the PC itself creates, and any other case goes through the
+    // cache, read again when it lacks the name and is not sure, or names what is gone.
+    bool find_entry(const std::string& dir, const struct stat* dir_st, const std::string& name, std::string& host_name,
+                    int open_flags, Place& out) {
+        if (!visible_name(name)) return false;
+        // The cache as it is, when it matches: a name it lists is looked at first.
+        NameCache* asked = dir_st ? current_cache(dir, *dir_st) : nullptr;
+        if (asked) {
+            auto it = asked->names.find(name);
+            if (it != asked->names.end()) {
+                host_name = it->second.name;
+                Seen seen = look(dir, it->second, asked->sure, open_flags, out);
+                if (seen != Seen::absent) return seen == Seen::admitted;
+            }
+        }
+        Seen exact = look(dir, HostName{name}, false, open_flags, out);
+        if (exact != Seen::absent) {
             host_name = name;
-            return admit(exact, lst, st, link);
+            return exact == Seen::admitted;
         }
         for (bool reread : {false, true}) {
-            NameCache& c = cache(dir, reread);
+            bool again = asked && !reread;
+            NameCache& c = again ? *asked : cache(dir, reread, dir_st);
             auto it = c.names.find(name);
             if (it == c.names.end()) {
                 if (c.sure) return false;
                 continue;
             }
-            std::string host = dir + "/" + it->second;
-            if (lstat(host.c_str(), &lst) == 0) {
-                host_name = it->second;
-                return admit(host, lst, st, link);
+            if (again) continue;  // what it names was looked at just now, and is gone
+            Seen seen = look(dir, it->second, c.sure, open_flags, out);
+            if (seen != Seen::absent) {
+                host_name = it->second.name;
+                return seen == Seen::admitted;
             }
             // Renamed or removed by another program since the cache was read: read again.
         }
@@ -272,8 +332,9 @@ struct HostVolume {
     }
 
     // Finds a canonical path. A missing or non-directory component before the last one is
-    // PATH_NOT_FOUND; a missing last one is a Place that does not exist.
-    uint8_t locate(const DosPath& path, Place& out) {
+    // PATH_NOT_FOUND; a missing last one is a Place that does not exist. With open_flags >= 0
+    // the last one may come back opened with them (out.fd), when it is a regular file.
+    uint8_t locate(const DosPath& path, Place& out, int open_flags = -1) {
         out = {};
         std::string dir = root;
         if (path.empty()) {
@@ -281,21 +342,32 @@ struct HostVolume {
             out.exists = ::stat(root.c_str(), &out.st) == 0;
             return doserr::NONE;
         }
+        struct stat dir_st;
+        bool dir_known = false;  // the root's stat is taken only when it spares a call
         for (size_t i = 0; i < path.size(); ++i) {
+            bool last = i + 1 == path.size();
+            // The entry itself is looked at anyway: where the directory's names are cached, its
+            // stat lets the cache be asked before the exact name is tried.
+            if (last && !dir_known && caches.count(dir)) dir_known = ::stat(dir.c_str(), &dir_st) == 0;
             std::string host_name;
-            struct stat st;
-            bool link = false;
-            bool found = find_entry(dir, path[i], host_name, st, link);
-            if (i + 1 < path.size()) {
-                if (!found || !S_ISDIR(st.st_mode)) return doserr::PATH_NOT_FOUND;
+            Place found_at;
+            bool found = find_entry(dir, dir_known ? &dir_st : nullptr, path[i], host_name, last ? open_flags : -1,
+                                    found_at);
+            if (!last) {
+                if (!found || !S_ISDIR(found_at.st.st_mode)) return doserr::PATH_NOT_FOUND;
                 dir += "/" + host_name;
+                dir_st = found_at.st;  // a directory's cache is checked against its time
+                dir_known = true;
                 continue;
             }
             out.parent = dir;
             out.host = dir + "/" + (found ? host_name : path[i]);
             out.exists = found;
-            out.link = link;
-            if (found) out.st = st;
+            if (found) {
+                out.link = found_at.link;
+                out.st = found_at.st;
+                out.fd = found_at.fd;
+            }
         }
         return doserr::NONE;
     }
@@ -309,7 +381,8 @@ struct HostVolume {
     }
     // After it: a cache that was current takes the change and the directory's new time, so that
     // a run of creates in a large directory does not read it again each time.
-    void changed(const std::string& dir, bool was_current, const std::string& name, const std::string& host) {
+    void changed(const std::string& dir, bool was_current, const std::string& name, const std::string& host,
+                 unsigned char type = DT_UNKNOWN) {
         auto it = caches.find(dir);
         if (it == caches.end()) return;
         NameCache& c = it->second;
@@ -319,7 +392,7 @@ struct HostVolume {
             return;
         }
         if (host.empty()) c.names.erase(name);
-        else c.names[name] = host;
+        else c.names[name] = {host, type};
         c.mtime = ds.st_mtim;
     }
 
@@ -445,7 +518,9 @@ Status HostFolder::list(const DosPath& dir, std::vector<DirEntry>& out) {
     if (!p.exists || !S_ISDIR(p.st.st_mode)) return Status::refused(doserr::PATH_NOT_FOUND);
     const NameCache* c = &v.cache(p.host, false);
     if (!c->sure) c = &v.cache(p.host, true);
-    std::vector<std::pair<std::string, std::string>> names(c->names.begin(), c->names.end());
+    std::vector<std::pair<std::string, std::string>> names;
+    names.reserve(c->names.size());
+    for (const auto& [name, host_name] : c->names) names.emplace_back(name, host_name.name);
     std::sort(names.begin(), names.end());
     for (const auto& [name, host_name] : names) {
         std::string host = p.host + "/" + host_name;
@@ -470,14 +545,21 @@ Status HostFolder::stat(const DosPath& path, DirEntry& out) {
 Status HostFolder::open(const DosPath& path, OpenFor how, std::unique_ptr<File>& out) {
     HostVolume& v = *volume_;
     if (v.root.empty()) return not_ready();
-    Place p;
-    if (uint8_t e = v.locate(path, p)) return Status::refused(e);
-    if (!p.exists) return Status::refused(doserr::FILE_NOT_FOUND);
-    if (S_ISDIR(p.st.st_mode)) return Status::refused(doserr::ACCESS_DENIED);
-    if (how != OpenFor::read && read_only(p.st)) return Status::refused(doserr::ACCESS_DENIED);
     // A protected diskette opens for writing, as in DOS; its writes then fail.
     int flags = v.rules.write_protected || how == OpenFor::read ? O_RDONLY : how == OpenFor::write ? O_WRONLY : O_RDWR;
-    int fd = ::open(p.host.c_str(), flags | O_CLOEXEC | (p.link ? 0 : O_NOFOLLOW));
+    Place p;
+    uint8_t e = v.locate(path, p, flags);
+    Status refusal;
+    if (e) refusal = Status::refused(e);
+    else if (!p.exists) refusal = Status::refused(doserr::FILE_NOT_FOUND);
+    else if (S_ISDIR(p.st.st_mode) || (how != OpenFor::read && read_only(p.st)))
+        refusal = Status::refused(doserr::ACCESS_DENIED);
+    if (!refusal.ok()) {
+        if (p.fd >= 0) ::close(p.fd);
+        return refusal;
+    }
+    // The search opened it already unless it had to look at it first.
+    int fd = p.fd >= 0 ? p.fd : ::open(p.host.c_str(), flags | O_CLOEXEC | (p.link ? 0 : O_NOFOLLOW));
     if (fd < 0) return host_failure(errno, false);
     out = std::make_unique<HostFile>(fd, volume_, how, v.damaged(path));
     return {};
@@ -502,7 +584,7 @@ Status HostFolder::create(const DosPath& path, uint8_t attributes, std::unique_p
         bool current = v.cache_current(p.parent);
         fd = ::open(p.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return host_failure(errno, true);
-        v.changed(p.parent, current, path.back(), path.back());
+        v.changed(p.parent, current, path.back(), path.back(), DT_REG);
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -565,7 +647,7 @@ Status HostFolder::make_dir(const DosPath& path) {
     bool current = v.cache_current(p.parent);
     if (mkdir(p.host.c_str(), 0777) != 0) return host_failure(errno, true);
     v.adjust(v.cluster);
-    v.changed(p.parent, current, path.back(), path.back());
+    v.changed(p.parent, current, path.back(), path.back(), DT_DIR);
     return {};
 }
 

@@ -3,12 +3,15 @@
 #include "pc/drives/host_folder.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/harness.h"
 
@@ -158,6 +161,60 @@ TEST_F(HostFolderTest, LinksOutOfTheFolderAreNotFollowed) {
     EXPECT_FALSE(d.open({"../secret/key.txt"}, OpenFor::read, f).ok());
     EXPECT_FALSE(d.create({"..", "ESCAPED.TXT"}, 0, f).ok());
     EXPECT_FALSE(exists(dir / "ESCAPED.TXT"));
+}
+
+// Once a folder has been still for a tick of the host clock its name cache is sure, and a name
+// it lists as a regular file is opened at once. Entries another program changes within one tick
+// leave the folder's time as it was (here put back by hand); they are still held to every rule.
+TEST_F(HostFolderTest, ASettledFolderKeepsEveryRuleForEntriesChangedBehindItsCache) {
+    write_file(dir / "secret.txt", "secret");
+    for (const std::string& folder : {std::string(""), std::string("sub/")})
+        for (const char* name : {"plain.txt", "link.txt", "dir.txt", "ro.txt", "gone.txt"})
+            write_file(host(folder + name), name);
+    chmod(host("ro.txt").c_str(), 0444);
+    chmod(host("sub/ro.txt").c_str(), 0444);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    HostFolder d = drive();
+
+    for (const DosPath& at : {DosPath{}, DosPath{"SUB"}}) {
+        std::string folder = at.empty() ? root : host("sub");
+        SCOPED_TRACE(folder);
+        auto in = [&](const char* name) {
+            DosPath p = at;
+            p.push_back(name);
+            return p;
+        };
+        std::unique_ptr<File> f;
+        ASSERT_EQ(names_of(d, at).size(), at.empty() ? 6u : 5u);  // the root also has SUB
+        ASSERT_TRUE(d.open(in("PLAIN.TXT"), OpenFor::read, f).ok());
+        EXPECT_EQ(read_all(*f), "plain.txt");
+
+        struct stat before;
+        ASSERT_EQ(::stat(folder.c_str(), &before), 0);
+        fs::remove(folder + "/link.txt");
+        fs::create_symlink(dir / "secret.txt", folder + "/link.txt");
+        fs::remove(folder + "/dir.txt");
+        fs::create_directory(folder + "/dir.txt");
+        fs::rename(folder + "/gone.txt", folder + "/went.txt");
+        timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+
+        EXPECT_EQ(d.open(in("LINK.TXT"), OpenFor::read, f).error, doserr::FILE_NOT_FOUND);
+        EXPECT_EQ(d.open(in("DIR.TXT"), OpenFor::read, f).error, doserr::ACCESS_DENIED);
+        EXPECT_EQ(d.open(in("RO.TXT"), OpenFor::read_write, f).error, doserr::ACCESS_DENIED);
+        EXPECT_EQ(d.open(in("RO.TXT"), OpenFor::write, f).error, doserr::ACCESS_DENIED);
+        EXPECT_EQ(d.open(in("GONE.TXT"), OpenFor::read, f).error, doserr::FILE_NOT_FOUND);
+        // Missing its name made the folder be read again.
+        ASSERT_TRUE(d.open(in("WENT.TXT"), OpenFor::read, f).ok());
+        EXPECT_EQ(read_all(*f), "gone.txt");
+        ASSERT_TRUE(d.open(in("PLAIN.TXT"), OpenFor::read_write, f).ok());
+        uint32_t done = 0;
+        ASSERT_TRUE(f->write(0, "P", 1, done).ok());
+        f.reset();
+        EXPECT_EQ(read_file(folder + "/plain.txt"), "Plain.txt");
+        EXPECT_EQ(read_file(folder + "/ro.txt"), "ro.txt");
+        EXPECT_EQ(read_file(dir / "secret.txt"), "secret");
+    }
 }
 
 TEST_F(HostFolderTest, AttributesLiveInTheExtendedAttributeAndReadOnlyInThePermission) {

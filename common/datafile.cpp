@@ -1,5 +1,6 @@
 #include "common/datafile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -317,16 +318,50 @@ void set_REC_SLOT(int n, const std::string& text) {
     REC_BUF().replace(size_t(SLOT_AT - 1 + SLOT_WIDTH * (n - 1)), SLOT_WIDTH, LSET(text, SLOT_WIDTH));
 }
 
+namespace {
+
+// XOR and sum eight bytes at a time: every operation that scrambles does both twice.
+void xor_bytes(uint8_t* bytes, size_t n, uint8_t key) {
+    const uint64_t k = key * 0x0101010101010101ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        w ^= k;
+        std::memcpy(bytes + i, &w, 8);
+    }
+    for (; i < n; ++i) bytes[i] ^= key;
+}
+
+uint32_t sum_bytes(const uint8_t* bytes, size_t n) {
+    // four 16-bit lanes take two bytes of each word; 1024 bytes fill a lane at most to 65280
+    constexpr uint64_t LOW = 0x00FF00FF00FF00FFull;
+    uint32_t sum = 0;
+    size_t i = 0;
+    while (i + 8 <= n) {
+        uint64_t lanes = 0;
+        for (size_t end = std::min(n, i + 1024); i + 8 <= end; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            lanes += (w & LOW) + ((w >> 8) & LOW);
+        }
+        sum += uint32_t((lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) + (lanes >> 32 & 0xFFFF) + (lanes >> 48));
+    }
+    for (; i < n; ++i) sum += bytes[i];
+    return sum;
+}
+
+}  // namespace
+
 void REC_XOR(std::string& record, int start) {
     if (start < 2 || size_t(start) > record.size()) raise_error(err::ILLEGAL_FUNCTION);
-    char key = record[0];
-    for (size_t i = size_t(start - 1); i < record.size(); ++i) record[i] ^= key;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(record.data());
+    xor_bytes(bytes + start - 1, record.size() - size_t(start - 1), bytes[0]);
 }
 
 double record_checksum(const std::string& record) {
-    unsigned long sum = 0;
-    for (size_t i = SUM_FROM - 1; i < record.size(); ++i) sum += uint8_t(record[i]);
-    return double(sum);
+    if (record.size() < SUM_FROM) return 0;
+    return double(sum_bytes(reinterpret_cast<const uint8_t*>(record.data()) + SUM_FROM - 1, record.size() - (SUM_FROM - 1)));
 }
 
 double stored_sum(const std::string& record) {

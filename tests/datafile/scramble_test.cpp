@@ -33,6 +33,8 @@ TEST(Scrambling, ChecksumIsTheSumOfBytesTenToTheEnd) {
     r[319] = char(55);
     EXPECT_EQ(record_checksum(r), 255.0);
     EXPECT_EQ(record_checksum(std::string(SYSTEM_RECORD_LENGTH, char(0xFF))), 311.0 * 255);
+    for (size_t length : {9u, 10u, 17u, 1033u, 5000u})  // other lengths add up the same way
+        EXPECT_EQ(record_checksum(std::string(length, char(0xFF))), double(length - 9) * 255) << length;
 }
 
 TEST(Scrambling, AChangedByteFailsTheCheckUnlessTheBypassValueIsStored) {

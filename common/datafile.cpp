@@ -30,6 +30,15 @@ constexpr int MARK_AT = 141, MARKS = 15;
 constexpr int SLOT_AT = 10, SLOT_WIDTH = 8, SLOTS = 38;
 
 const std::string DELETED(SYSTEM_RECORD_LENGTH, '\0');
+constexpr int16_t FIELD_OVERFLOW = 50;
+
+// The buffer as the field views see it: a buffer shorter than the layout (a file attached with
+// shorter records) cannot hold the fields.
+std::string& fields() {
+    std::string& b = REC_BUF();
+    if (b.size() < size_t(SYSTEM_RECORD_LENGTH)) raise_error(FIELD_OVERFLOW);
+    return b;
+}
 
 bool op_scrambles(int16_t op) { return op >= 0 && op < int16_t(SCRAMBLE_FLAGS.size()) && SCRAMBLE_FLAGS[size_t(op)] == 'Y'; }
 
@@ -52,8 +61,8 @@ void net_lock(int16_t flag) {
 
 void net_unlock() { NET_UNLOCK(lib.MU, data.LOCK_WORD, lib.FILE_NAME, data.NET_REC_NAME, data.UNLOCK_WORD); }
 
-// A record number the run time can address; record 0 (the current record of an empty file) is
-// none, as PUT and GET of record 0 are refused by the run time's own rule.
+// The records are addressed by number: record 0 (no record is current, as after opening an empty
+// file) is a bad record number, not the run time's "record after the last one used".
 int32_t addressable(int32_t record) {
     if (record < 1) raise_error(err::BAD_RECORD_NUMBER);
     return record;
@@ -293,29 +302,29 @@ void FILE_ACCESS() {
     if (scrambles && !unscramble_record(REC_BUF())) raise_error(err::DEVICE_IO);
 }
 
-uint8_t KEY_BYTE() { return uint8_t(REC_BUF()[0]); }
-double REC_SUM() { return stored_sum(REC_BUF()); }
-std::string MOD_PRESENT() { return REC_BUF().substr(PRESENT_AT - 1, PRESENT_WIDTH); }
-void set_MOD_PRESENT(const std::string& text) { REC_BUF().replace(PRESENT_AT - 1, PRESENT_WIDTH, LSET(text, PRESENT_WIDTH)); }
+uint8_t KEY_BYTE() { return uint8_t(fields()[0]); }
+double REC_SUM() { return stored_sum(fields()); }
+std::string MOD_PRESENT() { return fields().substr(PRESENT_AT - 1, PRESENT_WIDTH); }
+void set_MOD_PRESENT(const std::string& text) { fields().replace(PRESENT_AT - 1, PRESENT_WIDTH, LSET(text, PRESENT_WIDTH)); }
 
 int MOD_MARK(int n) {
     if (n < 1 || n > MARKS) raise_error(err::ILLEGAL_FUNCTION);
-    return uint8_t(REC_BUF()[size_t(MARK_AT - 2 + n)]);
+    return uint8_t(fields()[size_t(MARK_AT - 2 + n)]);
 }
 
 void set_MOD_MARK(int n, int code) {
     if (n < 1 || n > MARKS) raise_error(err::ILLEGAL_FUNCTION);
-    REC_BUF()[size_t(MARK_AT - 2 + n)] = char(code);
+    fields()[size_t(MARK_AT - 2 + n)] = char(code);
 }
 
 std::string REC_SLOT(int n) {
     if (n < 1 || n > SLOTS) raise_error(err::ILLEGAL_FUNCTION);
-    return REC_BUF().substr(size_t(SLOT_AT - 1 + SLOT_WIDTH * (n - 1)), SLOT_WIDTH);
+    return fields().substr(size_t(SLOT_AT - 1 + SLOT_WIDTH * (n - 1)), SLOT_WIDTH);
 }
 
 void set_REC_SLOT(int n, const std::string& text) {
     if (n < 1 || n > SLOTS) raise_error(err::ILLEGAL_FUNCTION);
-    REC_BUF().replace(size_t(SLOT_AT - 1 + SLOT_WIDTH * (n - 1)), SLOT_WIDTH, LSET(text, SLOT_WIDTH));
+    fields().replace(size_t(SLOT_AT - 1 + SLOT_WIDTH * (n - 1)), SLOT_WIDTH, LSET(text, SLOT_WIDTH));
 }
 
 namespace {
@@ -366,7 +375,7 @@ double record_checksum(const std::string& record) {
 
 double stored_sum(const std::string& record) {
     uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | uint8_t(record[size_t(1 + i)]);
+    for (size_t i = 8; i >= 1; --i) bits = bits << 8 | (i < record.size() ? uint8_t(record[i]) : 0);
     return std::bit_cast<double>(bits);
 }
 

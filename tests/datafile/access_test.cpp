@@ -320,6 +320,13 @@ TEST_F(Access, AttachAdoptsAFileNumberAndLaysTheFields) {
     access(OP_READKEY);
     EXPECT_EQ(body(REC_BUF()), body(numbered(2)));
     EXPECT_EQ(&REC_BUF(), &FIELD(7));
+
+    // a file of shorter records cannot hold the fields
+    OPEN(FileMode::random, 8, "C:\\DATA\\SHORT.DAT", 128);
+    data.ATTACH_NO = 8;
+    access(OP_ATTACH);
+    EXPECT_EQ(error_of([] { MOD_PRESENT(); }), 50);
+    EXPECT_EQ(error_of([] { set_MOD_MARK(15, 15); }), 50);
 }
 
 TEST_F(Access, TheFieldsLieOverTheBuffer) {

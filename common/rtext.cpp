@@ -218,7 +218,8 @@ void NET_LOCK(int16_t& lock_flag, int16_t& multi_user, int16_t& lock_word, std::
         status = 0;
         return;
     }
-    if (record_name.empty()) NET_RECNAME(file_name, record_name);
+    // The name is built afresh: DATADRV$ may have moved on to another data directory.
+    NET_RECNAME(file_name, record_name);
     // log the record, then lock the logged set: reading operations share it, the others take it
     // for themselves
     status = netware_record_call(0xD000, record_name);
@@ -235,8 +236,9 @@ void NET_RECNAME(std::string& file_name, std::string& record_name) {
 void NET_UNLOCK(int16_t& multi_user, int16_t& lock_word, std::string& file_name, std::string& record_name,
                 int16_t& second_word) {
     if (multi_user != 1 || lock_word == 0) return;
-    if (record_name.empty()) NET_RECNAME(file_name, record_name);
-    second_word = netware_record_call(0xD200, record_name);  // release the lock, stay logged
+    NET_RECNAME(file_name, record_name);
+    // NET_LOCK locked the whole logged set: release all of it, the records stay logged
+    second_word = netware_record_call(0xD300, record_name);
     lock_word = 0;
 }
 

@@ -1,5 +1,5 @@
 // The NetWare shell's functions B4h-F3h that the kit calls (log logical record, D0h, is in
-// logging.cpp). With a shell loaded ([netware] shell = true) each is answered as the shell answers
+// records.cpp). With a shell loaded ([netware] shell = true) each is answered as the shell answers
 // it and recorded in the event record as "netware CALL":
 //
 //   C6h AL=00h/01h  set the lock mode (compatibility / extended)   "lock-mode N"
@@ -25,14 +25,6 @@ namespace {
 
 uint8_t error_mode = 0;
 
-std::string record_name(Regs& r) {
-    Memory& mem = machine().mem;
-    size_t length = mem.read8(r.ds, r.dx);
-    std::string name(length, '\0');
-    mem.read(r.ds, uint16_t(r.dx + 1), name.data(), length);
-    return name;
-}
-
 }  // namespace
 
 void netware_shell(Regs& r) {
@@ -50,9 +42,6 @@ void netware_shell(Regs& r) {
             m.event("netware get-lock-mode");
         }
         break;
-    case 0xD1: m.event("netware lock-records"); break;
-    case 0xD2: m.event("netware release-record " + record_name(r)); break;
-    case 0xD3: m.event("netware release-records"); break;
     case 0xD6: m.event("netware end-of-job"); break;
     case 0xDD:
         answer = error_mode;

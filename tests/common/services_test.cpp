@@ -77,7 +77,7 @@ TEST_F(WithShell, NetworkLocksAroundADataFile) {
     NET_LOCK(unlock_flag, multi_user, lock_word, record_name, file_name, status);
     std::vector<std::string> calls = netware_events(*console);
     EXPECT_EQ(calls, std::vector<std::string>({"netware log-record N:\\DATA\\ORVAN.DAT", "netware lock-records",
-                                               "netware release-record N:\\DATA\\ORVAN.DAT",
+                                               "netware release-records",
                                                "netware log-record N:\\DATA\\ORVAN.DAT", "netware lock-records"}));
     // single user: no call at all
     console->events.clear();
@@ -86,6 +86,23 @@ TEST_F(WithShell, NetworkLocksAroundADataFile) {
     NET_LOCK(lock, single, lock_word, record_name, file_name, status);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(netware_events(*console).empty());
+}
+
+TEST_F(WithShell, EachDataDirectoryIsLockedUnderItsOwnName) {
+    int16_t lock = TRUE, multi_user = 1, lock_word = 0, status = 5, second = 0;
+    std::string record_name, file_name = "ORVAN.DAT";
+    for (std::string dir : {"N:\\DATA1\\", "N:\\DATA2\\"}) {
+        shared.DATADRV = dir;
+        NET_LOCK(lock, multi_user, lock_word, record_name, file_name, status);
+        EXPECT_EQ(record_name, dir + "ORVAN.DAT");
+        NET_UNLOCK(multi_user, lock_word, file_name, record_name, second);
+    }
+    // every lock given back as a whole set, so no directory stays locked for another workstation
+    std::vector<std::string> calls = netware_events(*console);
+    EXPECT_EQ(calls, std::vector<std::string>({"netware log-record N:\\DATA1\\ORVAN.DAT", "netware lock-records",
+                                               "netware release-records",
+                                               "netware log-record N:\\DATA2\\ORVAN.DAT", "netware lock-records",
+                                               "netware release-records"}));
 }
 
 TEST_F(PlainDos, FreeFileNumbersAndFilePreparation) {

@@ -136,7 +136,7 @@ TEST_F(Network, EveryOperationTakesAndGivesBackTheLock) {
     for (const std::string& e : console->events)
         if (e.rfind("netware", 0) == 0) seen.push_back(e);
     EXPECT_EQ(seen, (std::vector<std::string>{"netware log-record " + name, "netware lock-records",
-                                              "netware release-record " + name}));
+                                              "netware release-records"}));
 }
 
 TEST_F(Network, LogNameLogsTheFileOnTheNetwork) {

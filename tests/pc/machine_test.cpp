@@ -252,3 +252,28 @@ TEST(Programs, EnvironmentBlocksRoundTrip) {
     EXPECT_EQ(pc::env_entries(block), entries);
     EXPECT_TRUE(pc::env_entries(pc::env_block({})).empty());
 }
+
+TEST(MemoryAccess, BlocksWrapAtTheSegmentAndStayInTheirWindow) {
+    TestMachine m;
+    m.boot_here();
+    pc::Memory& mem = pc::machine().mem;
+    // A block that runs past offset FFFFh goes on at offset 0 of the same segment.
+    const char text[] = "wrapped!";
+    mem.write(pc::DATA_SEGMENT, 0xFFFC, text, 8);
+    EXPECT_EQ(mem.read8(pc::DATA_SEGMENT, 0xFFFF), 'p');
+    EXPECT_EQ(mem.read8(pc::DATA_SEGMENT, 0x0001), 'e');
+    char back[8];
+    mem.read(pc::DATA_SEGMENT, 0xFFFC, back, 8);
+    EXPECT_EQ(std::string(back, 8), "wrapped!");
+    // A block that straddles the edge of the program's own window: each byte where it belongs.
+    uint16_t seg = 0x0FF0;  // linear 0FF00h, 256 bytes below the window
+    std::string fill(512, 'z');
+    mem.write(seg, 0, fill.data(), fill.size());
+    EXPECT_EQ(pc::machine().mem.shared()[0xFFFF], 'z');
+    EXPECT_EQ(pc::machine().mem.own()[0], 'z');
+    EXPECT_EQ(pc::machine().mem.shared()[0x10000], 0) << "the shared byte behind the window is untouched";
+    // Video memory takes a whole row at once.
+    std::string row(160, '\x07');
+    mem.write(pc::COLOUR_VIDEO, 160, row.data(), row.size());
+    EXPECT_EQ(mem.read8(pc::COLOUR_VIDEO, 319), 0x07);
+}

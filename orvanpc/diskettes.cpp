@@ -1,16 +1,60 @@
 #include "orvanpc/diskettes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "orvanpc/machine_folder.h"
-#include "pc/config.h"
+#include "pc/drives/diskette_folder.h"
 #include "pc/machine.h"
 
 namespace fs = std::filesystem;
 
 namespace orvanpc {
+
+namespace {
+
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+// An image's label: the volume entry of its root directory, else the boot sector's field.
+std::string image_label(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    uint8_t boot[512];
+    if (!in.read(reinterpret_cast<char*>(boot), sizeof boot)) return "";
+    uint16_t sector = le16(boot + 0x0B), reserved = le16(boot + 0x0E), entries = le16(boot + 0x11);
+    uint16_t fat_sectors = le16(boot + 0x16);
+    uint8_t fats = boot[0x10];
+    if (sector >= 128 && sector <= 4096 && (sector & (sector - 1)) == 0 && fats >= 1 && fats <= 2 && entries <= 1024) {
+        in.seekg(std::streamoff(sector) * (reserved + uint32_t(fats) * fat_sectors));
+        uint8_t entry[32];
+        for (int i = 0; i < entries && in.read(reinterpret_cast<char*>(entry), sizeof entry); ++i) {
+            if (entry[0] == 0) break;
+            if (entry[0] != 0xE5 && (entry[11] & 0x08) && (entry[11] & 0x0F) != 0x0F)
+                return trimmed(std::string(reinterpret_cast<char*>(entry), 11));
+        }
+    }
+    if (boot[0x26] == 0x29) {
+        std::string label = trimmed(std::string(reinterpret_cast<char*>(boot + 0x2B), 11));
+        if (label != "NO NAME") return label;
+    }
+    return "";
+}
+
+bool known(const std::vector<KnownDiskette>& list, const std::string& host) {
+    return std::any_of(list.begin(), list.end(), [&](const KnownDiskette& d) { return d.host == host; });
+}
+
+}  // namespace
 
 int drive_index(const std::string& text) {
     if (text.size() != 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0])))
@@ -33,6 +77,67 @@ void change_diskette(pc::Kernel& kernel, int drive, const std::string& host_path
     if (drive < 0 || drive >= pc::DRIVE_COUNT || kernel.drives[drive].kind != pc::DriveKind::floppy)
         throw Failure(EXIT_BAD_USAGE, std::string(1, char('A' + drive)) + ": is no floppy drive of this machine");
     pc::set_diskette(kernel.drives[drive], host_path);
+}
+
+void announce_change(const std::string& state_dir) {
+    // Nobody may be watching; a machine that never ran has no state file to touch.
+    utimensat(AT_FDCWD, (state_dir + "/memory").c_str(), nullptr, 0);
+}
+
+std::string diskette_in(const pc::Kernel& kernel, int drive) {
+    const pc::DriveSlot& slot = kernel.drives[drive];
+    return std::string(slot.host, strnlen(slot.host, sizeof slot.host));
+}
+
+std::string diskette_label(const std::string& host_path) {
+    std::error_code ec;
+    if (fs::is_directory(host_path, ec)) {
+        pc::DisketteSettings settings;
+        return pc::read_diskette_settings(host_path, 2, settings).empty() ? settings.label : "";
+    }
+    return image_label(host_path);
+}
+
+std::string shown_path(const pc::MachineConfig& config, const std::string& host_path) {
+    std::string root = config.folder + "/";
+    if (host_path.compare(0, root.size(), root) == 0) return host_path.substr(root.size());
+    return host_path;
+}
+
+std::vector<KnownDiskette> machine_diskettes(const pc::MachineConfig& config, const pc::Kernel& kernel) {
+    std::vector<KnownDiskette> list;
+    auto add = [&](const std::string& host, const std::string& origin) {
+        if (!host.empty() && !known(list, host)) list.push_back({host, diskette_label(host), origin});
+    };
+    for (const pc::FloppyConfig& f : config.floppies)
+        for (size_t i = 0; i < f.stack.size(); ++i)
+            add(f.stack[i], std::string("stack ") + f.letter + ": " + std::to_string(i + 1) + "/" + std::to_string(f.stack.size()));
+    for (const pc::FloppyConfig& f : config.floppies) add(f.disk, std::string("start ") + f.letter + ":");
+    for (const pc::FloppyConfig& f : config.floppies) add(diskette_in(kernel, f.letter - 'A'), "inserted");
+
+    // The machine folder's diskettes/: diskettes, and folders of them (a folder with a
+    // .diskette.toml is a diskette; one without is a diskette too unless it holds diskettes).
+    std::vector<std::string> found;
+    std::error_code ec;
+    std::string shelf = config.folder + "/diskettes";
+    for (const auto& e : fs::directory_iterator(shelf, ec)) {
+        std::string p = e.path().string();
+        if (e.path().filename().string()[0] == '.' || !pc::diskette_problem(p).empty()) continue;
+        bool has_settings = fs::exists(p + "/" + pc::DISKETTE_SETTINGS, ec);
+        std::vector<std::string> inner;
+        if (e.is_directory(ec) && !has_settings)
+            for (const auto& i : fs::directory_iterator(p, ec)) {
+                std::string q = i.path().string();
+                bool image = !i.is_directory(ec) && pc::diskette_problem(q).empty();
+                if (i.path().filename().string()[0] != '.' && (image || fs::exists(q + "/" + pc::DISKETTE_SETTINGS, ec)))
+                    inner.push_back(q);
+            }
+        if (inner.empty()) found.push_back(p);
+        else found.insert(found.end(), inner.begin(), inner.end());
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::string& p : found) add(p, "diskettes/");
+    return list;
 }
 
 }  // namespace orvanpc

@@ -1,7 +1,10 @@
-// Changing the diskette in a floppy drive of a machine, running or not.
+// Changing the diskette in a floppy drive of a machine, running or not, and the diskettes a
+// machine has to choose from.
 #pragma once
 #include <string>
+#include <vector>
 
+#include "pc/config.h"
 #include "pc/kernel.h"
 
 namespace orvanpc {
@@ -14,5 +17,26 @@ std::string diskette_host_path(const std::string& base, const std::string& path)
 // Puts the diskette at host_path into floppy drive `drive`, or takes it out when host_path is
 // empty. The drive's generation tells the machine's programs to look again.
 void change_diskette(pc::Kernel& kernel, int drive, const std::string& host_path);
+// Tells a running front-end that a drive changed from outside (`orvanpc insert` in another
+// terminal): it watches the time stamp of the machine's state file.
+void announce_change(const std::string& state_dir);
+
+// The host path of the diskette in a drive, "" when it is empty.
+std::string diskette_in(const pc::Kernel& kernel, int drive);
+// The volume label of a diskette: a diskette folder's from its .diskette.toml, an image's from
+// its root directory (or boot sector); "" when it has none.
+std::string diskette_label(const std::string& host_path);
+// A host path as the operator knows it: relative to the machine folder when inside it.
+std::string shown_path(const pc::MachineConfig& config, const std::string& host_path);
+
+// A diskette of the machine and where it comes from.
+struct KnownDiskette {
+    std::string host;    // absolute host path
+    std::string label;   // "" when unlabelled
+    std::string origin;  // "stack A: 2/3", "start A:", "diskettes/", "inserted"
+};
+// Every diskette of the machine: the stacks and start diskettes of machine.toml, those in the
+// drives now, and those in the machine folder's diskettes/ (and its subfolders), each once.
+std::vector<KnownDiskette> machine_diskettes(const pc::MachineConfig& config, const pc::Kernel& kernel);
 
 }  // namespace orvanpc

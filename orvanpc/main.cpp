@@ -1,5 +1,5 @@
-// orvanpc: makes machine folders, runs a machine's DOS programs headless, changes its diskettes
-// and shows its screen.
+// orvanpc: makes machine folders, runs a machine's DOS programs on a terminal or headless, changes
+// its diskettes and shows its screen.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "orvanpc/machine_folder.h"
 #include "orvanpc/run.h"
 #include "orvanpc/screen.h"
+#include "orvanpc/terminal.h"
 #include "pc/keyscript.h"
 #include "pc/machine.h"
 
@@ -27,13 +28,15 @@ namespace {
 constexpr const char* USAGE =
     "usage: orvanpc new DIR\n"
     "       orvanpc stubs [-m DIR] DOSDIR [NAME ...]\n"
-    "       orvanpc run [-m DIR] [--keys FILE] [--screens FILE] [--events FILE] [--] [LINE]\n"
+    "       orvanpc run [-m DIR] [--keys FILE] [--screens FILE] [--events FILE] [--pngs DIR] [--] [LINE]\n"
     "       orvanpc insert [-m DIR] A: PATH\n"
     "       orvanpc eject [-m DIR] A:\n"
-    "       orvanpc screen [-m DIR] [--attrs]\n"
+    "       orvanpc screen [-m DIR] [--attrs] [--png FILE]\n"
     "       orvanpc demo [DIR]\n"
     "       orvanpc fixture write FOLDER DESCRIPTION | fixture dump FILE\n"
-    "-m defaults to $ORVANPC_MACHINE, else ./machine.\n";
+    "-m defaults to $ORVANPC_MACHINE, else ./machine. On a terminal, run without --keys is\n"
+    "interactive: F11/Shift-F11 next/previous diskette of A:'s stack, F12 eject A:, Shift-F12 the\n"
+    "menu of diskettes, Ctrl-F10 quit. --pngs writes screen-NNNN.png for each recorded screen.\n";
 
 struct BadUsage {
     std::string message;
@@ -42,7 +45,7 @@ struct BadUsage {
 // A command's words after its name: the options it takes, then its positional words.
 struct Arguments {
     std::string dir = default_machine_dir();
-    std::string keys, screens, events;
+    std::string keys, screens, events, pngs, png;
     bool attrs = false;
     std::vector<std::string> words;
 };
@@ -69,10 +72,15 @@ Arguments parse(const std::vector<std::string>& args, const std::vector<std::str
         else if (arg == "--keys") a.keys = value;
         else if (arg == "--screens") a.screens = value;
         else if (arg == "--events") a.events = value;
+        else if (arg == "--pngs") a.pngs = value;
+        else if (arg == "--png") a.png = value;
     }
     a.words.assign(args.begin() + long(i), args.end());
     return a;
 }
+
+// Interactive runs need a terminal on both sides.
+bool on_terminal() { return isatty(0) && isatty(1); }
 
 void want_words(const Arguments& a, size_t least, size_t most) {
     if (a.words.size() < least) throw BadUsage{"too few arguments"};
@@ -93,14 +101,14 @@ int command(const std::string& name, const std::vector<std::string>& args) {
         return EXIT_RAN;
     }
     if (name == "run") {
-        Arguments a = parse(args, {"-m", "--keys", "--screens", "--events"});
-        RunOptions o{a.dir, a.keys, a.screens, a.events, std::nullopt};
+        Arguments a = parse(args, {"-m", "--keys", "--screens", "--events", "--pngs"});
+        RunOptions o{a.dir, a.keys, a.screens, a.events, std::nullopt, a.pngs};
         if (!a.words.empty()) {
             std::string line;
             for (const std::string& w : a.words) line += (line.empty() ? "" : " ") + w;
             o.line = line;
         }
-        return run_headless(o);
+        return o.keys.empty() && on_terminal() ? run_on_terminal(o) : run_headless(o);
     }
     if (name == "insert" || name == "eject") {
         Arguments a = parse(args, {"-m"});
@@ -110,12 +118,13 @@ int command(const std::string& name, const std::vector<std::string>& args) {
         StateLock lock;
         pc::Machine& m = reach_state(a.dir, lock);
         change_diskette(*m.kernel, drive, path);
+        announce_change(m.state_dir);
         return EXIT_RAN;
     }
     if (name == "screen") {
-        Arguments a = parse(args, {"-m", "--attrs"});
+        Arguments a = parse(args, {"-m", "--attrs", "--png"});
         want_words(a, 0, 0);
-        return show_screen(a.dir, a.attrs);
+        return show_screen(a.dir, a.attrs, a.png);
     }
     if (name == "demo") {
         Arguments a = parse(args, {});
@@ -123,7 +132,9 @@ int command(const std::string& name, const std::vector<std::string>& args) {
         std::string dir = a.words.empty() ? "build/demo" : a.words[0];
         if (!fs::exists(dir + "/machine.toml")) make_machine(dir);
         write_stubs(dir, "C:\\KIT", {});
-        int status = run_headless(RunOptions{dir, "", "", "", std::nullopt});
+        RunOptions o{dir, "", "", "", std::nullopt, ""};
+        if (on_terminal()) return run_on_terminal(o);
+        int status = run_headless(o);
         if (status == EXIT_OUT_OF_KEYS) {
             std::fprintf(stderr, "orvanpc: the demo machine in %s waits at its prompt (C:\\KIT holds the programs)\n",
                          dir.c_str());

@@ -1,8 +1,10 @@
 #include "orvanpc/run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,24 +13,39 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 
 #include "orvanpc/diskettes.h"
-#include "orvanpc/machine_folder.h"
+#include "orvanpc/screen_png.h"
 #include "pc/bios/bios.h"
 #include "pc/channel.h"
 #include "pc/keyscript.h"
-#include "pc/machine.h"
-#include "pc/process/programs.h"
 #include "pc/screen_text.h"
 
 namespace orvanpc {
 
 namespace {
 
+// SIGINT, SIGTERM and SIGHUP end a run; the handler wakes the run's poll through a pipe, so that
+// a signal between two polls is not missed.
 volatile std::sig_atomic_t interrupted = 0;
-void on_interrupt(int) { interrupted = 1; }
+int interrupt_pipe[2] = {-1, -1};
+
+void on_interrupt(int) {
+    int saved = errno;
+    interrupted = 1;
+    if (interrupt_pipe[1] >= 0) (void)!write(interrupt_pipe[1], "!", 1);
+    errno = saved;
+}
+
+void catch_interrupts() {
+    if (interrupt_pipe[0] < 0 && pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw Failure(EXIT_CANNOT_RUN, std::string("cannot make a pipe: ") + strerror(errno));
+    struct sigaction sa {};
+    sa.sa_handler = on_interrupt;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
 
 std::string read_text(const std::string& path, const std::string& what) {
     std::ifstream f(path, std::ios::binary);
@@ -37,24 +54,6 @@ std::string read_text(const std::string& path, const std::string& what) {
     s << f.rdbuf();
     return s.str();
 }
-
-// A record file (screens or events), started empty; every line reaches the file at once.
-class Record {
-public:
-    explicit Record(const std::string& path) {
-        if (path.empty()) return;
-        out_.open(path, std::ios::binary | std::ios::trunc);
-        if (!out_) throw Failure(EXIT_BAD_USAGE, "cannot write " + path);
-    }
-    void write(const std::string& text) {
-        if (!out_.is_open()) return;
-        out_ << text;
-        out_.flush();
-    }
-
-private:
-    std::ofstream out_;
-};
 
 // Inserts and ejects must name a floppy drive of the machine and a diskette that exists.
 void check_script(const pc::KeyScript& script, const pc::MachineConfig& config) {
@@ -95,63 +94,164 @@ pc::ProgramStart interpreter(const pc::MachineConfig& config, const std::optiona
     return start;
 }
 
-class HeadlessRun {
-public:
-    HeadlessRun(const RunOptions& options, const pc::MachineConfig& config, pc::KeyScript script, pc::Machine& m)
-        : options_(options), config_(config), script_(std::move(script)), m_(m), screens_(options.screens),
-          events_(options.events) {}
+// A descriptor that becomes readable when process pid ends, or -1 where the host has none.
+int process_fd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
 
-    int run(const pc::ProgramStart& start) {
-        // Keys typed ahead before the first key are in the buffer when the program starts.
-        run_typeahead();
-        int pair[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-            throw Failure(EXIT_CANNOT_RUN, std::string("cannot make the console channel: ") + strerror(errno));
-        fd_ = pair[0];
-        pid_ = pc::spawn_program(start, 0, m_.state_dir, pair[1]);
-        close(pair[1]);
-        if (pid_ < 0) {
-            close(fd_);
-            throw Failure(EXIT_CANNOT_RUN, "cannot start " + start.executable);
+// The headless front-end: keys, diskette changes and expectations from a key script.
+class KeyScriptFrontEnd : public FrontEnd {
+public:
+    explicit KeyScriptFrontEnd(pc::KeyScript script) : script_(std::move(script)) {}
+
+    // Keys typed ahead before the first key are in the buffer when the program starts.
+    void start(Run& run) { run_typeahead(run); }
+
+    int wait_key(Run& run) override {
+        // Diskette changes and expectations before the next key happen now.
+        for (; next_ < script_.items.size() && script_.items[next_].kind != pc::ScriptItem::key; ++next_) {
+            const pc::ScriptItem& item = script_.items[next_];
+            switch (item.kind) {
+            case pc::ScriptItem::insert:
+                change_diskette(*run.machine.kernel, item.drive, diskette_host_path(run.config.folder, item.path));
+                run.record_event(std::string("insert ") + char('A' + item.drive) + ": " + item.path);
+                break;
+            case pc::ScriptItem::eject:
+                change_diskette(*run.machine.kernel, item.drive, "");
+                run.record_event(std::string("eject ") + char('A' + item.drive) + ":");
+                break;
+            case pc::ScriptItem::expect:
+                if (!met(run, item)) return run.stop(EXIT_EXPECTATION, failed(item));
+                break;
+            case pc::ScriptItem::typeahead:
+                for (const pc::ScriptKey& k : item.keys) run.put_key(k.key, k.name);
+                break;
+            case pc::ScriptItem::key: break;
+            }
         }
-        int status;
-        try {
-            status = serve();
-        } catch (...) {
-            end_programs();
-            close(fd_);
-            throw;
+        if (next_ == script_.items.size()) {
+            std::string why = "the key script ran out while the program waited for a key";
+            if (run.options.keys.empty()) why += " (give keys with --keys, or run it on a terminal)";
+            return run.stop(EXIT_OUT_OF_KEYS, why);
         }
-        close(fd_);
-        return status;
+        const pc::ScriptKey& key = script_.items[next_++].press;
+        run.record_screen("before " + key.name);
+        run.put_key(key.key, key.name);
+        run_typeahead(run);
+        run.key_ready();
+        return -1;
+    }
+
+    int finished(Run& run, int code) override {
+        for (; next_ < script_.items.size(); ++next_) {
+            const pc::ScriptItem& item = script_.items[next_];
+            if (item.kind == pc::ScriptItem::expect && !met(run, item)) {
+                run.out = pc::screen_record(run.machine.mem, run.machine.kernel->display);
+                run.err = "orvanpc: " + failed(item) + "\n";
+                return EXIT_EXPECTATION;
+            }
+        }
+        run.err = "errorlevel " + std::to_string(code) + "\n";
+        return EXIT_RAN;
     }
 
 private:
-    const RunOptions& options_;
-    const pc::MachineConfig& config_;
     pc::KeyScript script_;
-    pc::Machine& m_;
-    Record screens_, events_;
-    int fd_ = -1;
-    pid_t pid_ = -1;
-    size_t next_ = 0;     // the script item to run next
-    int screen_count_ = 0;
+    size_t next_ = 0;  // the script item to run next
 
-    int serve() {
-        struct sigaction sa {};
-        sa.sa_handler = on_interrupt;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-        for (;;) {
-            if (interrupted) return stop(EXIT_CANNOT_RUN, "interrupted");
-            pollfd p{fd_, POLLIN, 0};
-            int ready = poll(&p, 1, 200);
-            if (ready < 0 && errno != EINTR) throw Failure(EXIT_CANNOT_RUN, std::string("poll: ") + strerror(errno));
-            if (ready <= 0) {
-                // A program that died without closing the channel (its children hold it) ends the run too.
-                int st;
-                if (waitpid(pid_, &st, WNOHANG) == pid_) return finish(st, true);
-                continue;
-            }
+    // The typeahead items that follow the key just delivered (or start the script).
+    void run_typeahead(Run& run) {
+        for (; next_ < script_.items.size() && script_.items[next_].kind == pc::ScriptItem::typeahead; ++next_)
+            for (const pc::ScriptKey& k : script_.items[next_].keys) run.put_key(k.key, k.name);
+    }
+
+    bool met(Run& run, const pc::ScriptItem& e) {
+        std::vector<std::string> rows = pc::screen_rows(run.machine.mem, run.machine.kernel->display);
+        if (e.row) return rows[size_t(e.row - 1)].find(e.text) != std::string::npos;
+        return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(e.text) != std::string::npos; });
+    }
+
+    std::string failed(const pc::ScriptItem& e) {
+        std::string where = e.row ? "on row " + std::to_string(e.row) : "on the screen";
+        return script_.file + ":" + std::to_string(e.line) + ": expected \"" + e.text + "\" " + where;
+    }
+};
+
+}  // namespace
+
+Record::Record(const std::string& path) {
+    if (path.empty()) return;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_) throw Failure(EXIT_BAD_USAGE, "cannot write " + path);
+}
+
+void Record::write(const std::string& text) {
+    if (!out_.is_open()) return;
+    out_ << text;
+    out_.flush();
+}
+
+pc::Machine& boot_for_run(const RunOptions& options, const pc::MachineConfig& config, StateLock& lock,
+                          pc::ProgramStart& start) {
+    std::string state = config.folder + "/state";
+    if (!lock.take_for_run(state))
+        throw Failure(EXIT_CANNOT_RUN, "the machine " + options.dir + " is running already (one run of a machine at a time)");
+    start = interpreter(config, options.line);
+    if (!options.pngs.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.pngs, ec);
+        if (ec) throw Failure(EXIT_BAD_USAGE, "cannot make the folder " + options.pngs + ": " + ec.message());
+        console_font();  // a missing font stops the run before it starts
+    }
+    pc::boot(config, state);
+    return pc::map_machine(state);
+}
+
+Run::Run(const RunOptions& o, const pc::MachineConfig& c, pc::Machine& m)
+    : options(o), config(c), machine(m), screens_(o.screens), events_(o.events) {}
+
+Run::~Run() {
+    if (fd_ >= 0) close(fd_);
+    if (pidfd_ >= 0) close(pidfd_);
+}
+
+int Run::serve(const pc::ProgramStart& start, FrontEnd& front) {
+    catch_interrupts();
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        throw Failure(EXIT_CANNOT_RUN, std::string("cannot make the console channel: ") + strerror(errno));
+    fd_ = pair[0];
+    pid_ = pc::spawn_program(start, 0, machine.state_dir, pair[1]);
+    close(pair[1]);
+    if (pid_ < 0) throw Failure(EXIT_CANNOT_RUN, "cannot start " + start.executable);
+    pidfd_ = process_fd(pid_);
+    if (pidfd_ >= 0) fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
+    try {
+        return loop(front);
+    } catch (...) {
+        end_programs();
+        throw;
+    }
+}
+
+int Run::loop(FrontEnd& front) {
+    for (;;) {
+        if (interrupted) return stop(EXIT_CANNOT_RUN, "interrupted");
+        std::vector<pollfd> fds{{fd_, POLLIN, 0}, {interrupt_pipe[0], POLLIN, 0}, {pidfd_, POLLIN, 0}};
+        for (int fd : front.input_fds()) fds.push_back({fd, POLLIN, 0});
+        int timeout = front.timeout_ms();
+        // Without a process descriptor, a look at the program now and then tells when it ended.
+        if (pidfd_ < 0 && (timeout < 0 || timeout > 200)) timeout = 200;
+        int ready = poll(fds.data(), fds.size(), timeout);
+        if (ready < 0 && errno != EINTR) throw Failure(EXIT_CANNOT_RUN, std::string("poll: ") + strerror(errno));
+        if (ready < 0) continue;
+
+        if (fds[0].revents) {
             uint8_t buf[65536];
             ssize_t got = recv(fd_, buf, sizeof buf, 0);
             if (got < 0) {
@@ -161,132 +261,101 @@ private:
             if (got == 0) {
                 int st;
                 while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {}
-                return finish(st, false);
+                return finish(front, st, false);
             }
-            if (int status = message(buf, size_t(got)); status >= 0) return status;
+            if (int status = message(front, buf, size_t(got)); status >= 0) return status;
+            continue;  // the channel first: what a program said before it ended counts
+        }
+        bool typed = std::any_of(fds.begin() + 3, fds.end(), [](const pollfd& p) { return p.revents != 0; });
+        if (typed || ready == 0)
+            if (int status = front.input(*this); status >= 0) return status;
+        if (fds[2].revents || (pidfd_ < 0 && ready == 0)) {
+            // A program that died without closing the channel (its children hold it) ends the run too.
+            int st;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) return finish(front, st, true);
         }
     }
+}
 
-    // One message from a program; a status when the run ends with it, else -1.
-    int message(const uint8_t* buf, size_t n) {
-        switch (buf[0]) {
-        case pc::channel::EVENT: events_.write(std::string(reinterpret_cast<const char*>(buf + 1), n - 1) + "\n"); break;
-        case pc::channel::SCREEN: m_.kernel->screen_pending.store(0); break;
-        case pc::channel::WAIT_KEY: return wait_key();
-        default: break;
-        }
-        return -1;
+// One message from a program; a status when the run ends with it, else -1.
+int Run::message(FrontEnd& front, const uint8_t* buf, size_t n) {
+    switch (buf[0]) {
+    case pc::channel::EVENT: {
+        std::string line(reinterpret_cast<const char*>(buf + 1), n - 1);
+        record_event(line);
+        front.event(*this, line);
+        break;
     }
-
-    int wait_key() {
-        // Diskette changes and expectations before the next key happen now.
-        for (; next_ < script_.items.size() && script_.items[next_].kind != pc::ScriptItem::key; ++next_) {
-            const pc::ScriptItem& item = script_.items[next_];
-            switch (item.kind) {
-            case pc::ScriptItem::insert:
-                change_diskette(*m_.kernel, item.drive, diskette_host_path(config_.folder, item.path));
-                events_.write(std::string("insert ") + char('A' + item.drive) + ": " + item.path + "\n");
-                break;
-            case pc::ScriptItem::eject:
-                change_diskette(*m_.kernel, item.drive, "");
-                events_.write(std::string("eject ") + char('A' + item.drive) + ":\n");
-                break;
-            case pc::ScriptItem::expect:
-                if (!met(item)) return stop(EXIT_EXPECTATION, failed(item));
-                break;
-            case pc::ScriptItem::typeahead:
-                for (const pc::ScriptKey& k : item.keys) put(k);
-                break;
-            case pc::ScriptItem::key: break;
-            }
-        }
-        if (next_ == script_.items.size()) {
-            std::string why = "the key script ran out while the program waited for a key";
-            if (options_.keys.empty() && isatty(0)) why += " (there is no terminal front-end yet: give keys with --keys)";
-            return stop(EXIT_OUT_OF_KEYS, why);
-        }
-        const pc::ScriptKey& key = script_.items[next_++].press;
-        record_screen("before " + key.name);
-        put(key);
-        run_typeahead();
-        uint8_t reply = pc::channel::KEY_READY;
-        send(fd_, &reply, 1, MSG_NOSIGNAL);
-        return -1;
+    case pc::channel::SCREEN:
+        front.screen_changed(*this);
+        break;
+    case pc::channel::WAIT_KEY:
+        waiting_ = true;
+        return front.wait_key(*this);
+    default: break;
     }
+    return -1;
+}
 
-    // The typeahead items that follow the key just delivered (or start the script).
-    void run_typeahead() {
-        for (; next_ < script_.items.size() && script_.items[next_].kind == pc::ScriptItem::typeahead; ++next_)
-            for (const pc::ScriptKey& k : script_.items[next_].keys) put(k);
+void Run::key_ready() {
+    if (!waiting_) return;
+    waiting_ = false;
+    uint8_t reply = pc::channel::KEY_READY;
+    send(fd_, &reply, 1, MSG_NOSIGNAL);
+}
+
+bool Run::put_key(const pc::Key& key, const std::string& name) {
+    record_event("key " + name);
+    // A full buffer drops the key, as the BIOS does.
+    if (pc::key_put(key)) return true;
+    record_event("beep");
+    return false;
+}
+
+void Run::record_event(const std::string& line) { events_.write(line + "\n"); }
+
+void Run::record_screen(const std::string& when) {
+    ++screen_count_;
+    screens_.write("--- screen " + std::to_string(screen_count_) + ": " + when + " ---\n" +
+                   pc::screen_record(machine.mem, machine.kernel->display));
+    if (!options.pngs.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/screen-%04d.png", screen_count_);
+        write_screen_png(machine.mem, machine.kernel->display, options.pngs + name);
     }
+}
 
-    void put(const pc::ScriptKey& k) {
-        events_.write("key " + k.name + "\n");
-        // A full buffer drops the key, as the BIOS does.
-        if (!pc::key_put(k.key)) events_.write("beep\n");
+int Run::stop(int status, const std::string& why) {
+    record_screen("at the end");
+    out = pc::screen_record(machine.mem, machine.kernel->display);
+    end_programs();
+    err = "orvanpc: " + why + "\n";
+    return status;
+}
+
+void Run::end_programs() {
+    if (kill(-pid_, SIGKILL) != 0) kill(pid_, SIGKILL);
+    int st;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {}
+}
+
+// The outermost program has ended with host wait status st.
+int Run::finish(FrontEnd& front, int st, bool channel_open) {
+    if (channel_open) {
+        // what it said before it ended, then whatever it left behind
+        uint8_t buf[65536];
+        ssize_t got;
+        while ((got = recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+            if (buf[0] == pc::channel::EVENT) message(front, buf, size_t(got));
+        kill(-pid_, SIGKILL);
     }
-
-    bool met(const pc::ScriptItem& e) {
-        std::vector<std::string> rows = pc::screen_rows(m_.mem, m_.kernel->display);
-        if (e.row) return rows[size_t(e.row - 1)].find(e.text) != std::string::npos;
-        return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(e.text) != std::string::npos; });
-    }
-
-    std::string failed(const pc::ScriptItem& e) {
-        std::string where = e.row ? "on row " + std::to_string(e.row) : "on the screen";
-        return script_.file + ":" + std::to_string(e.line) + ": expected \"" + e.text + "\" " + where;
-    }
-
-    void record_screen(const std::string& when) {
-        screens_.write("--- screen " + std::to_string(++screen_count_) + ": " + when + " ---\n" +
-                       pc::screen_record(m_.mem, m_.kernel->display));
-    }
-
-    // Ends the run while the program still runs: the screen on stdout, the program killed.
-    int stop(int status, const std::string& why) {
-        record_screen("at the end");
-        std::fputs(pc::screen_record(m_.mem, m_.kernel->display).c_str(), stdout);
-        std::fflush(stdout);
-        end_programs();
-        std::fprintf(stderr, "orvanpc: %s\n", why.c_str());
-        return status;
-    }
-
-    void end_programs() {
-        if (kill(-pid_, SIGKILL) != 0) kill(pid_, SIGKILL);
-        int st;
-        while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {}
-    }
-
-    // The outermost program has ended with host wait status st.
-    int finish(int st, bool channel_open) {
-        if (channel_open) {
-            // what it said before it ended, then whatever it left behind
-            uint8_t buf[65536];
-            ssize_t got;
-            while ((got = recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0)
-                if (buf[0] == pc::channel::EVENT) message(buf, size_t(got));
-            kill(-pid_, SIGKILL);
-        }
-        record_screen("at the end");
-        if (!WIFEXITED(st))
-            throw Failure(EXIT_CANNOT_RUN, "the outermost program ended by signal " + std::to_string(WTERMSIG(st)));
-        int code = WEXITSTATUS(st);
-        events_.write("exit " + std::to_string(code) + "\n");
-        for (; next_ < script_.items.size(); ++next_) {
-            const pc::ScriptItem& item = script_.items[next_];
-            if (item.kind == pc::ScriptItem::expect && !met(item)) {
-                std::fputs(pc::screen_record(m_.mem, m_.kernel->display).c_str(), stdout);
-                std::fprintf(stderr, "orvanpc: %s\n", failed(item).c_str());
-                return EXIT_EXPECTATION;
-            }
-        }
-        std::fprintf(stderr, "errorlevel %d\n", code);
-        return EXIT_RAN;
-    }
-};
-
-}  // namespace
+    record_screen("at the end");
+    if (!WIFEXITED(st))
+        throw Failure(EXIT_CANNOT_RUN, "the outermost program ended by signal " + std::to_string(WTERMSIG(st)));
+    int code = WEXITSTATUS(st);
+    record_event("exit " + std::to_string(code));
+    return front.finished(*this, code);
+}
 
 int run_headless(const RunOptions& options) {
     pc::MachineConfig config = pc::load_config(options.dir);
@@ -295,15 +364,17 @@ int run_headless(const RunOptions& options) {
         script = pc::parse_key_script(read_text(options.keys, "key script"), options.keys);
         check_script(script, config);
     }
-    std::string state = config.folder + "/state";
     StateLock lock;
-    if (!lock.take_for_run(state))
-        throw Failure(EXIT_CANNOT_RUN, "the machine " + options.dir + " is running already (one run of a machine at a time)");
-    pc::ProgramStart start = interpreter(config, options.line);
-    pc::boot(config, state);
-    pc::Machine& m = pc::map_machine(state);
-    HeadlessRun run(options, config, std::move(script), m);
-    return run.run(start);
+    pc::ProgramStart start;
+    pc::Machine& m = boot_for_run(options, config, lock, start);
+    Run run(options, config, m);
+    KeyScriptFrontEnd front(std::move(script));
+    front.start(run);
+    int status = run.serve(start, front);
+    std::fputs(run.out.c_str(), stdout);
+    std::fflush(stdout);
+    std::fputs(run.err.c_str(), stderr);
+    return status;
 }
 
 }  // namespace orvanpc

@@ -4,7 +4,8 @@
 
 namespace orvanpc {
 
-// Prints the 25 rows (trailing blanks removed), with attrs also 25 rows of attribute bytes in hex.
-int show_screen(const std::string& dir, bool attrs);
+// Prints the 25 rows (trailing blanks removed), with attrs also 25 rows of attribute bytes in hex;
+// with png a file name, draws the screen into that PNG instead.
+int show_screen(const std::string& dir, bool attrs, const std::string& png = "");
 
 }  // namespace orvanpc

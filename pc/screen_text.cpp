@@ -55,6 +55,8 @@ const Glyphs& glyphs() {
 
 const char* cp437_glyph(uint8_t c) { return glyphs().text[c].c_str(); }
 
+char32_t cp437_code_point(uint8_t c) { return CP437[c]; }
+
 std::optional<uint8_t> cp437_from_utf8(std::string_view text, size_t& pos) {
     unsigned char lead = static_cast<unsigned char>(text[pos]);
     size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;

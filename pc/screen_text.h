@@ -17,6 +17,8 @@ constexpr int SCREEN_COLUMNS = 80;
 
 // The glyph of a CP437 byte in UTF-8 (0 shows as a blank, 255 as a no-break space).
 const char* cp437_glyph(uint8_t c);
+// The same glyph as a Unicode code point, for front-ends that draw characters one by one.
+char32_t cp437_code_point(uint8_t c);
 // The CP437 byte of the UTF-8 character at text[pos], advancing pos past it; nullopt (and pos past
 // the bad byte) when the character has no CP437 glyph.
 std::optional<uint8_t> cp437_from_utf8(std::string_view text, size_t& pos);

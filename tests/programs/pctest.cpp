@@ -206,7 +206,8 @@ int pctest_main() {
     }
     if (verb == "BEEP") {
         Regs r;
-        r.ax = 0x0207;
+        r.ax = 0x0200;
+        r.dx = 0x07;  // DOS 02h writes DL
         call21(r);
         return 0;
     }

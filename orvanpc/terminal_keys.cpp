@@ -1,0 +1,109 @@
+#include "orvanpc/terminal_keys.h"
+
+#include <string>
+
+#include "pc/screen_text.h"
+
+#define NCURSES_NOMACROS
+#include <ncursesw/curses.h>
+
+namespace orvanpc {
+
+namespace {
+
+pc::ScriptKey named(const char* name) { return {*pc::named_key(name), name}; }
+
+pc::ScriptKey scan_only(uint8_t scan, const std::string& name) { return {{0, scan}, name}; }
+
+// A Ctrl key: its control character with the scan code of the key it is on.
+pc::ScriptKey control(uint8_t ascii, char on_key) {
+    uint8_t scan = pc::character_key(uint8_t(on_key)).scan;
+    return {{ascii, scan}, std::string("CTRL-") + char(on_key >= 'a' && on_key <= 'z' ? on_key - 32 : on_key)};
+}
+
+std::string utf8(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | (c >> 6));
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// A character key, named as a key script writes it.
+std::optional<pc::ScriptKey> character(char32_t c) {
+    std::string text = utf8(c);
+    size_t pos = 0;
+    std::optional<uint8_t> byte = pc::cp437_from_utf8(text, pos);
+    if (!byte || *byte < 32) return std::nullopt;
+    std::string name = text == "\"" || text == "\\" ? "\"\\" + text + "\"" : "\"" + text + "\"";
+    return pc::ScriptKey{pc::character_key(*byte), name};
+}
+
+std::optional<pc::ScriptKey> function(int code) {
+    // F1-F10 alone, with Shift, Ctrl and Alt (ncurses counts them on: F13 is Shift-F1, F25
+    // Ctrl-F1, F49 Alt-F1), as the PC numbers them from 59, 84, 94 and 104.
+    struct Bank {
+        int first;
+        uint8_t scan;
+        const char* prefix;
+    };
+    constexpr Bank BANKS[] = {{1, 0x3B, "F"}, {13, 0x54, "SHIFT-F"}, {25, 0x5E, "CTRL-F"}, {49, 0x68, "ALT-F"}};
+    for (const Bank& b : BANKS)
+        if (code >= KEY_F(b.first) && code < KEY_F(b.first + 10)) {
+            int n = code - KEY_F(b.first);
+            return scan_only(uint8_t(b.scan + n), b.prefix + std::to_string(n + 1));
+        }
+    switch (code) {
+    case KEY_UP: return named("UP");
+    case KEY_DOWN: return named("DOWN");
+    case KEY_LEFT: return named("LEFT");
+    case KEY_RIGHT: return named("RIGHT");
+    case KEY_HOME: return named("HOME");
+    case KEY_END: return named("END");
+    case KEY_PPAGE: return named("PGUP");
+    case KEY_NPAGE: return named("PGDN");
+    case KEY_IC: return named("INS");
+    case KEY_DC: return named("DEL");
+    case KEY_BACKSPACE: return named("BKSP");
+    case KEY_ENTER: return named("ENTER");
+    case KEY_BTAB: return scan_only(0x0F, "SHIFT-TAB");
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<pc::ScriptKey> pc_key(int code, bool function_key) {
+    if (function_key) return function(code);
+    switch (code) {
+    case 27: return named("ESC");
+    case '\r': return named("ENTER");
+    case '\n': return pc::ScriptKey{{0x0A, 0x1C}, "CTRL-ENTER"};
+    case '\t': return named("TAB");
+    case 8:
+    case 127: return named("BKSP");  // terminals send either for Backspace
+    case 0: return scan_only(0x03, "CTRL-@");
+    case 28: return control(28, '\\');
+    case 29: return control(29, ']');
+    case 30: return pc::ScriptKey{{30, 0x07}, "CTRL-^"};
+    case 31: return pc::ScriptKey{{31, 0x0C}, "CTRL-_"};
+    default: break;
+    }
+    if (code >= 1 && code <= 26) return control(uint8_t(code), char('a' + code - 1));
+    if (code < 32) return std::nullopt;
+    return character(char32_t(code));
+}
+
+}  // namespace orvanpc

@@ -1,0 +1,14 @@
+// The keys of a terminal as the PC's keyboard gives them: the character and scan code the BIOS
+// puts into its buffer, and the name the records show.
+#pragma once
+#include <optional>
+
+#include "pc/keyscript.h"
+
+namespace orvanpc {
+
+// What ncurses read (wget_wch): a character, or with function_key a KEY_ code. nullopt for
+// keys the PC has no key for.
+std::optional<pc::ScriptKey> pc_key(int code, bool function_key);
+
+}  // namespace orvanpc

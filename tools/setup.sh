@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, where they are missing.
+# Installs the Debian packages the build and the tests need, where they are missing
+# (console-data: the PC's 8x16 console font, for orvanpc's screenshots).
 set -e
 need=""
 for p in cmake g++ make pkg-config libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev \
-         libncurses-dev libpng-dev attr tmux; do
+         libncurses-dev libpng-dev attr tmux console-data; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need="$need $p"
 done
 if [ -n "$need" ]; then

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <fstream>
 #include <sstream>
 
@@ -309,8 +310,7 @@ public:
     }
 
     int wait_key(Run& run) override {
-        pc::Key k;
-        if (pc::key_waiting(k)) run.key_ready();
+        deliver(run);
         return -1;
     }
 
@@ -351,8 +351,7 @@ public:
             typed = true;
         }
         if (typed) {
-            pc::Key k;
-            if (run.waiting_for_key() && pc::key_waiting(k)) run.key_ready();
+            deliver(run);
             paint_status();
         }
         if (pending_ && now_ns() - last_paint_ >= REDRAW_INTERVAL_NS) paint();
@@ -381,6 +380,8 @@ private:
     bool drives_known_ = false;
     uint64_t drives_generations_ = 0;
     int watch_fd_ = -1;
+    static constexpr size_t TYPED_MAX = 4096;
+    std::deque<pc::ScriptKey> typed_;           // typed keys the BIOS buffer had no room for
     int stack_position_[pc::DRIVE_COUNT] = {};  // the last stack diskette each drive held
     std::string known_[pc::DRIVE_COUNT];        // what each floppy drive holds, as last seen
     struct Menu {
@@ -511,9 +512,22 @@ private:
         }
         std::optional<pc::ScriptKey> k = pc_key(code, function_key);
         if (!k) return -1;
-        run.record_screen("before " + k->name);
-        if (!run.put_key(k->key, k->name)) beep();  // the buffer is full: the key is lost
+        if (typed_.size() < TYPED_MAX) typed_.push_back(*k);
+        else beep();  // a key too many is lost, as a full keyboard buffer loses it
         return -1;
+    }
+
+    // Typed keys go into the BIOS buffer at once while it has room, where a program's peek sees
+    // them; the rest wait here in order and follow as the program takes keys, so that a line
+    // typed or pasted faster than the program reads loses nothing.
+    void deliver(Run& run) {
+        while (!typed_.empty() && pc::key_put(typed_.front().key)) {
+            run.record_screen("before " + typed_.front().name);
+            run.record_event("key " + typed_.front().name);
+            typed_.pop_front();
+        }
+        pc::Key k;
+        if (run.waiting_for_key() && pc::key_waiting(k)) run.key_ready();
     }
 
     const pc::FloppyConfig* floppy(int drive) const {

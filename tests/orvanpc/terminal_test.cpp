@@ -195,20 +195,20 @@ TEST(Terminal, OutputAppearsWhileTheProgramWorksAndKeysWaitInTheBuffer) {
     EXPECT_TRUE(t.wait_for_text("[...] 0/3").contains("[...] 0/3"));
     write_file(next, "");
     EXPECT_TRUE(t.wait_for_text("[#..] 1/3").contains("[#..] 1/3"));
-    // typed while the program reads no keys: into the BIOS buffer at once, which holds 15
-    t.type("abcdefghijklmnopq");
+    // typed while the program reads no keys: into the BIOS buffer at once, which holds 15; the
+    // rest follow as the program takes them, none lost
+    t.type("abcdefghijklmnopqrst");
     write_file(next, "");
     ASSERT_TRUE(wait_gone(next));
     write_file(next, "");
-    Pane p = t.wait_for_text("abcdefghijklmno");
+    Pane p = t.wait_for_text("abcdefghijklmnopqrst");
     EXPECT_EQ(p.row(23), "[###] 3/3");
-    EXPECT_EQ(p.row(1), "abcdefghijklmno");
-    // the two keys the full buffer lost rang the bell
+    EXPECT_EQ(p.row(1), "abcdefghijklmnopqrst");
     std::string out = t.output();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 2);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 0);
     t.keys({"Escape"});
     m.expect_terminal_given_back(t, "orvanpc exit 0");
-    EXPECT_TRUE(t.capture().contains("errorlevel 15"));
+    EXPECT_TRUE(t.capture().contains("errorlevel 20"));
 }
 
 TEST(Terminal, BeepsRingTheTerminalBell) {

@@ -339,16 +339,26 @@ public:
             layout();
         }
         if (watch_fd_ >= 0 && read(watch_fd_, buf, sizeof buf) > 0) outside_changes();
+        // All that was typed: an Esc that came with a key in one piece is that key with Alt.
+        std::vector<std::pair<int, bool>> typed_now;  // code, function key
         wint_t ch;
         int got;
-        bool typed = false;
-        while ((got = wget_wch(stdscr, &ch)) != ERR) {
-            if (got == KEY_CODE_YES && ch == KEY_RESIZE) {
+        while ((got = wget_wch(stdscr, &ch)) != ERR) typed_now.push_back({int(ch), got == KEY_CODE_YES});
+        bool typed = !typed_now.empty();
+        for (size_t i = 0; i < typed_now.size(); ++i) {
+            auto [code, function_key] = typed_now[i];
+            if (function_key && code == KEY_RESIZE) {
                 layout();
                 continue;
             }
-            if (int status = key(run, int(ch), got == KEY_CODE_YES); status >= 0) return status;
-            typed = true;
+            if (!function_key && code == 27 && !menu_.open && i + 1 < typed_now.size() && !typed_now[i + 1].second)
+                if (std::optional<pc::ScriptKey> alt = alt_key(typed_now[i + 1].first)) {
+                    message_.clear();
+                    typed_.push_back(*alt);
+                    ++i;
+                    continue;
+                }
+            if (int status = key(run, code, function_key); status >= 0) return status;
         }
         if (typed) {
             deliver(run);

@@ -85,6 +85,17 @@ std::optional<pc::ScriptKey> function(int code) {
 
 }  // namespace
 
+std::optional<pc::ScriptKey> alt_key(int code) {
+    if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
+    std::string name = "ALT-" + std::string(1, char(code >= 'a' && code <= 'z' ? code - 32 : code));
+    if (code >= 'a' && code <= 'z') return scan_only(pc::character_key(uint8_t(code)).scan, name);
+    if (code >= '1' && code <= '9') return scan_only(uint8_t(0x78 + code - '1'), name);
+    if (code == '0') return scan_only(0x81, name);
+    if (code == '-') return scan_only(0x82, name);
+    if (code == '=') return scan_only(0x83, name);
+    return std::nullopt;
+}
+
 std::optional<pc::ScriptKey> pc_key(int code, bool function_key) {
     if (function_key) return function(code);
     switch (code) {

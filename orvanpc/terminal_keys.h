@@ -10,5 +10,8 @@ namespace orvanpc {
 // What ncurses read (wget_wch): a character, or with function_key a KEY_ code. nullopt for
 // keys the PC has no key for.
 std::optional<pc::ScriptKey> pc_key(int code, bool function_key);
+// Alt with a letter, digit, "-" or "=" (which terminals send as Esc and the key): character 0
+// and the key's scan code (digits 120-129). nullopt for other keys.
+std::optional<pc::ScriptKey> alt_key(int code);
 
 }  // namespace orvanpc

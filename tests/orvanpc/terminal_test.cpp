@@ -177,14 +177,15 @@ TEST(Terminal, KeysReachTheBiosBufferAsThePcGivesThem) {
     t.wait_for_text("KEYECHO keys");
     t.type("aZé");
     t.keys({"Tab", "BSpace", "F2", "F10", "Up", "Down", "Left", "Right", "Enter"});
-    t.keys({"Home", "End", "PPage", "NPage", "IC", "DC", "C-a", "C-z", "Escape"});
+    t.keys({"Home", "End", "PPage", "NPage", "IC", "DC", "C-a", "C-z", "M-x", "M-2", "Escape"});
     ASSERT_TRUE(t.wait_dead());
     Pane p = t.capture();
     // after the run, the last screen stays on the terminal
     EXPECT_EQ(p.row(0), "KEYECHO keys");
     EXPECT_EQ(p.row(1), "aZé[0F09][0E08][3C00][4400][4800][5000][4B00][4D00]");
-    EXPECT_EQ(p.row(2), "[4700][4F00][4900][5100][5200][5300][1E01][2C1A]");
-    EXPECT_TRUE(p.contains("errorlevel 20"));
+    // Alt-X and Alt-2 come from the terminal as Esc and the key
+    EXPECT_EQ(p.row(2), "[4700][4F00][4900][5100][5200][5300][1E01][2C1A][2D00][7900]");
+    EXPECT_TRUE(p.contains("errorlevel 22"));
     EXPECT_TRUE(p.contains("orvanpc exit 0"));
 }
 

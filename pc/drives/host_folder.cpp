@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -128,8 +129,15 @@ bool long_after(const timespec& t) {
 //
 // A host stamps directories from a clock that advances in ticks of a few milliseconds, so a
 // change within the tick of the last one leaves the time as it was. A cache read within
-// CLOCK_TICK of the directory's time is therefore not sure: a name it lacks is read again, and
-// so is the whole cache once the clock has moved on, after which it is sure.
+// CLOCK_TICK of a change by someone else is therefore not sure: a name it lacks is read again,
+// and so is the whole cache once the clock has moved on, after which it is sure.
+//
+// The drive's own changes are applied to a cache that was current, which leaves it exact and as
+// sure as it was: only a change by someone else (another machine on a network volume, a host
+// tool; one program runs on a machine at a time) makes it unsure. An own change that moves the
+// directory's time also shows that the host clock has left the tick of the last change by
+// someone else, so the next read is sure: a run of renames in a folder a host tool has just
+// filled reads it once or twice, not once per new name.
 struct HostName {
     std::string name;
     unsigned char type = DT_UNKNOWN;  // as the directory listed it: DT_REG, DT_DIR, DT_LNK...
@@ -138,7 +146,8 @@ struct HostName {
 struct NameCache {
     bool valid = false;
     bool sure = false;
-    timespec mtime{};
+    timespec mtime{};         // the directory's time the names stand for
+    timespec others_mtime{};  // its time after the last change this drive did not make
     std::unordered_map<std::string, HostName> names;
     std::unordered_set<std::string> shadowing;
 };
@@ -151,6 +160,16 @@ struct Place {
     bool link = false;    // the entry is a symbolic link (to a place inside the folder)
     struct stat st{};     // of what it is, or leads to
     int fd = -1;          // the entry opened, when the search was asked to open it and could
+    bool parent_known = false;
+    struct stat parent_st{};  // of the parent, taken by the search, when parent_known
+};
+
+// A change of this drive's own to one name of a directory: host is the entry's host name, ""
+// when it is gone.
+struct NameChange {
+    std::string name;
+    std::string host;
+    unsigned char type = DT_UNKNOWN;
 };
 
 // What looking at one host entry showed.
@@ -164,6 +183,7 @@ struct HostVolume {
     DisketteRules rules;
     std::optional<uint64_t> used;  // cluster-rounded bytes the folder holds, once needed
     std::unordered_map<std::string, NameCache> caches;  // by host path of the directory
+    uint64_t directory_reads = 0;                        // how often a cache was read from the host
 
     uint64_t allocated(uint64_t size) const { return (size + cluster - 1) / cluster * cluster; }
 
@@ -226,7 +246,7 @@ struct HostVolume {
 
     // Whether a cache may stand for the directory whose stat is ds.
     static bool matches(const NameCache& c, const struct stat& ds) {
-        return c.valid && same_time(c.mtime, ds.st_mtim) && (c.sure || !long_after(c.mtime));
+        return c.valid && same_time(c.mtime, ds.st_mtim) && (c.sure || !long_after(c.others_mtime));
     }
 
     // The name cache of host directory dir, read again when asked or when it no longer matches
@@ -243,10 +263,15 @@ struct HostVolume {
         }
         NameCache& c = caches[dir];
         if (!reread && matches(c, ds)) return c;
+        // A time that moved only by this drive's own changes keeps the last one by someone else;
+        // a time that moved from it at all tells that the host clock has left its tick.
+        timespec others = c.valid && same_time(c.mtime, ds.st_mtim) ? c.others_mtime : ds.st_mtim;
         c = {};
         c.valid = true;
         c.mtime = ds.st_mtim;  // taken before reading: a change while reading shows next time
-        c.sure = long_after(c.mtime);
+        c.others_mtime = others;
+        c.sure = !same_time(c.mtime, others) || long_after(others);
+        ++directory_reads;
         DIR* d = opendir(dir.c_str());
         if (!d) return c;
         while (dirent* e = readdir(d)) {
@@ -363,6 +388,8 @@ struct HostVolume {
             out.parent = dir;
             out.host = dir + "/" + (found ? host_name : path[i]);
             out.exists = found;
+            out.parent_known = dir_known;
+            if (dir_known) out.parent_st = dir_st;
             if (found) {
                 out.link = found_at.link;
                 out.st = found_at.st;
@@ -372,27 +399,34 @@ struct HostVolume {
         return doserr::NONE;
     }
 
-    // Before a change of this drive's own to a directory: whether its cache still matches it.
-    bool cache_current(const std::string& dir) {
-        auto it = caches.find(dir);
+    // Before a change of this drive's own to the parent of p: whether its cache still matches
+    // the directory, by the stat the search took of it a moment ago where it did.
+    bool cache_current(const Place& p) {
+        auto it = caches.find(p.parent);
         if (it == caches.end() || !it->second.valid) return false;
         struct stat ds;
-        return ::stat(dir.c_str(), &ds) == 0 && same_time(it->second.mtime, ds.st_mtim);
+        if (p.parent_known) ds = p.parent_st;
+        else if (::stat(p.parent.c_str(), &ds) != 0) return false;
+        return same_time(it->second.mtime, ds.st_mtim);
     }
-    // After it: a cache that was current takes the change and the directory's new time, so that
-    // a run of creates in a large directory does not read it again each time.
-    void changed(const std::string& dir, bool was_current, const std::string& name, const std::string& host,
-                 unsigned char type = DT_UNKNOWN) {
+    // After it: a cache that was current takes the changes and the directory's new time, and
+    // stays as sure as it was, so that a run of creates, renames or deletes in a large directory
+    // does not read it again each time.
+    void changed(const std::string& dir, bool was_current, std::initializer_list<NameChange> changes) {
         auto it = caches.find(dir);
         if (it == caches.end()) return;
         NameCache& c = it->second;
+        bool unmasks = false;  // removing a shadowing name shows one the cache did not keep
+        for (const NameChange& change : changes) unmasks |= change.host.empty() && c.shadowing.count(change.name);
         struct stat ds;
-        if (!was_current || (host.empty() && c.shadowing.count(name)) || ::stat(dir.c_str(), &ds) != 0) {
+        if (!was_current || unmasks || ::stat(dir.c_str(), &ds) != 0) {
             caches.erase(it);
             return;
         }
-        if (host.empty()) c.names.erase(name);
-        else c.names[name] = {host, type};
+        for (const NameChange& change : changes) {
+            if (change.host.empty()) c.names.erase(change.name);
+            else c.names[change.name] = {change.host, change.type};
+        }
         c.mtime = ds.st_mtim;
     }
 
@@ -581,10 +615,10 @@ Status HostFolder::create(const DosPath& path, uint8_t attributes, std::unique_p
         if (fd < 0) return host_failure(errno, true);
         v.resized(uint64_t(p.st.st_size), 0);
     } else {
-        bool current = v.cache_current(p.parent);
+        bool current = v.cache_current(p);
         fd = ::open(p.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return host_failure(errno, true);
-        v.changed(p.parent, current, path.back(), path.back(), DT_REG);
+        v.changed(p.parent, current, {{path.back(), path.back(), DT_REG}});
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -610,10 +644,10 @@ Status HostFolder::remove(const DosPath& path) {
     if (path.empty() || !p.exists) return Status::refused(doserr::FILE_NOT_FOUND);
     if (S_ISDIR(p.st.st_mode) || read_only(p.st)) return Status::refused(doserr::ACCESS_DENIED);
     if (v.rules.write_protected) return write_protected();
-    bool current = v.cache_current(p.parent);
+    bool current = v.cache_current(p);
     if (unlink(p.host.c_str()) != 0) return host_failure(errno, true);
     if (!p.link) v.resized(uint64_t(p.st.st_size), 0);
-    v.changed(p.parent, current, path.back(), "");
+    v.changed(p.parent, current, {{path.back(), ""}});
     return {};
 }
 
@@ -626,13 +660,19 @@ Status HostFolder::rename(const DosPath& from, const DosPath& to) {
     if (uint8_t e = v.locate(to, b)) return Status::refused(e);
     if (to.empty() || b.exists || !visible_name(to.back())) return Status::refused(doserr::ACCESS_DENIED);
     if (v.rules.write_protected) return write_protected();
-    bool from_current = v.cache_current(a.parent);
-    bool to_current = a.parent == b.parent ? from_current : v.cache_current(b.parent);
+    bool from_current = v.cache_current(a);
+    bool to_current = a.parent == b.parent ? from_current : v.cache_current(b);
     // Never over an entry DOS cannot see, such as a link that leads out of the folder.
     if (renameat2(AT_FDCWD, a.host.c_str(), AT_FDCWD, b.host.c_str(), RENAME_NOREPLACE) != 0)
         return host_failure(errno, true);
-    v.changed(a.parent, from_current, from.back(), "");
-    v.changed(b.parent, to_current, to.back(), to.back());
+    unsigned char type = a.link ? DT_LNK : S_ISDIR(a.st.st_mode) ? DT_DIR : DT_REG;
+    NameChange gone{from.back(), ""}, added{to.back(), to.back(), type};
+    if (a.parent == b.parent) {
+        v.changed(a.parent, from_current, {gone, added});
+    } else {
+        v.changed(a.parent, from_current, {gone});
+        v.changed(b.parent, to_current, {added});
+    }
     return {};
 }
 
@@ -644,10 +684,10 @@ Status HostFolder::make_dir(const DosPath& path) {
     if (path.empty() || p.exists || !visible_name(path.back())) return Status::refused(doserr::ACCESS_DENIED);
     if (v.rules.write_protected) return write_protected();
     if (v.free_bytes() < v.cluster) return Status::refused(doserr::ACCESS_DENIED);
-    bool current = v.cache_current(p.parent);
+    bool current = v.cache_current(p);
     if (mkdir(p.host.c_str(), 0777) != 0) return host_failure(errno, true);
     v.adjust(v.cluster);
-    v.changed(p.parent, current, path.back(), path.back(), DT_DIR);
+    v.changed(p.parent, current, {{path.back(), path.back(), DT_DIR}});
     return {};
 }
 
@@ -660,11 +700,11 @@ Status HostFolder::remove_dir(const DosPath& path) {
     if (!p.exists || !S_ISDIR(p.st.st_mode)) return Status::refused(doserr::PATH_NOT_FOUND);
     if (p.link) return Status::refused(doserr::ACCESS_DENIED);
     if (v.rules.write_protected) return write_protected();
-    bool current = v.cache_current(p.parent);
+    bool current = v.cache_current(p);
     // A directory that holds host files DOS cannot see is not empty either.
     if (rmdir(p.host.c_str()) != 0) return host_failure(errno, true);
     v.adjust(-int64_t(v.cluster));
-    v.changed(p.parent, current, path.back(), "");
+    v.changed(p.parent, current, {{path.back(), ""}});
     return {};
 }
 
@@ -706,6 +746,8 @@ Status HostFolder::label(std::string& out) {
     out = volume_->label;
     return {};
 }
+
+uint64_t HostFolder::directory_reads() const { return volume_->directory_reads; }
 
 std::unique_ptr<File> HostFolder::adopt(int host_fd) {
     HostVolume& v = *volume_;

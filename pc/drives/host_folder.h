@@ -46,6 +46,9 @@ public:
     // Takes over the descriptor.
     std::unique_ptr<File> adopt(int host_fd) override;
 
+    // How many times the drive has read a directory's names from the host (its name caches).
+    uint64_t directory_reads() const;
+
 private:
     std::shared_ptr<HostVolume> volume_;
 };

@@ -217,6 +217,73 @@ TEST_F(HostFolderTest, ASettledFolderKeepsEveryRuleForEntriesChangedBehindItsCac
     }
 }
 
+// Stamps a host directory a minute ahead: a folder changed by someone else just now, however
+// slowly the test runs, so that its name cache is not sure.
+void just_changed(const std::string& folder, time_t at = std::time(nullptr) + 60) {
+    timespec times[2] = {{0, UTIME_OMIT}, {at, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+// REN *.DAT *.OLD and DEL *.OLD as DOS makes them (a stat of the new name, then the rename) in a
+// folder a host tool has just filled: the drive's own changes keep its cache exact, so the folder
+// is not read again for every new name.
+TEST_F(HostFolderTest, OwnChangesToAJustChangedFolderDoNotReadItForEachName) {
+    constexpr int FILES = 200;
+    auto name = [](int i, const char* ext) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "F%03d.%s", i, ext);
+        return std::string(buf);
+    };
+    for (int i = 0; i < FILES; ++i) write_file(host("f" + name(i, "dat").substr(1)), "x");  // lower case
+    just_changed(root);
+    HostFolder d = drive();
+    ASSERT_EQ(names_of(d).size(), size_t(FILES));
+    uint64_t listed = d.directory_reads();
+
+    for (int i = 0; i < FILES; ++i) {
+        DirEntry e;
+        ASSERT_EQ(d.stat({name(i, "OLD")}, e).error, doserr::FILE_NOT_FOUND);
+        ASSERT_TRUE(d.rename({name(i, "DAT")}, {name(i, "OLD")}).ok()) << i;
+    }
+    // Read for both lookups of the first new name, while the folder's time is another program's,
+    // and once more after the first rename moved it; never again.
+    EXPECT_LE(d.directory_reads() - listed, 3u);
+    std::vector<std::string> renamed = names_of(d);
+    HostFolder fresh = drive();
+    EXPECT_EQ(renamed, names_of(fresh));  // what the host has
+    ASSERT_EQ(renamed.size(), size_t(FILES));
+    EXPECT_EQ(renamed.front(), "F000.OLD");
+    EXPECT_TRUE(exists(host("F199.OLD")));
+    EXPECT_FALSE(exists(host("f199.dat")));
+
+    uint64_t before_del = d.directory_reads();
+    for (int i = 0; i < FILES; ++i) ASSERT_TRUE(d.remove({name(i, "OLD")}).ok()) << i;
+    EXPECT_TRUE(names_of(d).empty());
+    EXPECT_EQ(d.directory_reads(), before_del);
+}
+
+// Names another program adds while the folder's time stays as it was (put back by hand: the same
+// tick) are still found, before and after a change of the drive's own.
+TEST_F(HostFolderTest, AJustChangedFolderStillShowsNamesAddedInTheSameTick) {
+    write_file(host("a.dat"), "a");
+    write_file(host("b.dat"), "b");
+    time_t at = std::time(nullptr) + 60;
+    just_changed(root, at);
+    HostFolder d = drive();
+    ASSERT_EQ(names_of(d), (std::vector<std::string>{"A.DAT", "B.DAT"}));
+
+    DirEntry e;
+    write_file(host("early.dat"), "e");
+    just_changed(root, at);
+    EXPECT_TRUE(d.stat({"EARLY.DAT"}, e).ok());
+
+    write_file(host("late.dat"), "l");
+    just_changed(root, at);
+    ASSERT_TRUE(d.remove({"A.DAT"}).ok());  // moves the folder's time: the cache takes it
+    EXPECT_TRUE(d.stat({"LATE.DAT"}, e).ok());
+    EXPECT_EQ(names_of(d), (std::vector<std::string>{"B.DAT", "EARLY.DAT", "LATE.DAT"}));
+}
+
 TEST_F(HostFolderTest, AttributesLiveInTheExtendedAttributeAndReadOnlyInThePermission) {
     HostFolder d = drive();
     std::unique_ptr<File> f;

@@ -24,6 +24,10 @@ sed -i 's|^# disk = .*|disk = "diskettes/row"|' "$work/m/machine.toml"
 # 25 lines of 79 letters that share nothing a terminal could reuse, and a last one to wait for
 head -c 4000 /dev/urandom | base64 -w 79 | head -25 | sed 's/$/\r/' >"$work/m/drives/C/FULL.TXT"
 printf 'THE END\r\n' >>"$work/m/drives/C/FULL.TXT"
+# 5000 lines that scroll past faster than anyone reads: the front-end shows at most 60 frames a
+# second of them, so it sends far less than the text itself.
+head -c 300000 /dev/urandom | base64 -w 79 | head -5000 | sed 's/$/\r/' >"$work/m/drives/C/LONG.TXT"
+printf 'LONG END\r\n' >>"$work/m/drives/C/LONG.TXT"
 
 printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
 printf '#!/bin/sh\nwhile [ ! -e %s/go ]; do sleep 0.01; done\nexec %s run -m %s/m\n' "$work" "$orvanpc" "$work" >"$work/pane.sh"
@@ -37,6 +41,15 @@ wait_text() {
     until t capture-pane -p -t b | grep -qF -- "$1"; do
         n=$((n + 1))
         [ $n -lt 500 ] || { echo "timed out waiting for: $1" >&2; exit 1; }
+        sleep 0.02
+    done
+}
+# Waits until the DOS prompt is the last line of the screen.
+wait_prompt() {
+    n=0
+    until [ "$(t capture-pane -p -t b | head -25 | grep -v '^ *$' | tail -1)" = 'C:\>' ]; do
+        n=$((n + 1))
+        [ $n -lt 500 ] || { echo "timed out waiting for the prompt" >&2; exit 1; }
         sleep 0.02
     done
 }
@@ -62,17 +75,24 @@ measure() {
     printf '%-58s %6d bytes\n' "$what" $((after - before))
 }
 
-wait_text 'C:\>'
+wait_prompt
 t send-keys -t b -l 'C:\KIT\KEYECHO row'
 wait_text 'KEYECHO row'
 measure "KEYECHO starts (its line, a scroll of nothing)" "KEYECHO row" Enter
 measure "one row: F1 prints a line of 79 characters" "$line" F1
 measure "one character echoed" "x" x
 t send-keys -t b Escape
-wait_text 'C:\>'
+wait_prompt
 t send-keys -t b -l 'TYPE C:\FULL.TXT'
 wait_text 'FULL.TXT'
 measure "a full screen of new text (25 rows, one colour)" "THE END" Enter
+wait_prompt
+t send-keys -t b -l 'TYPE C:\LONG.TXT'
+wait_text 'LONG.TXT'
+start=$(date +%s%N)
+measure "5000 lines scrolling past (the text is $(stat -c %s "$work/m/drives/C/LONG.TXT") bytes)" "LONG END" Enter
+echo "    ... in $(( ($(date +%s%N) - start) / 1000000 )) ms, the last 150 of them waiting for the log to settle"
+wait_prompt
 t send-keys -t b -l 'C:\KIT\KEYECHO /PAINT x'
 wait_text 'KEYECHO /PAINT x'
 measure "a full screen of colours (the 256 attributes, 18 rows)" "╔═╗" Enter

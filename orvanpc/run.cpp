@@ -254,21 +254,22 @@ int Run::loop(FrontEnd& front) {
         if (fds[0].revents) {
             uint8_t buf[65536];
             ssize_t got = recv(fd_, buf, sizeof buf, 0);
-            if (got < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
+            if (got < 0 && errno != EINTR && errno != EAGAIN)
                 throw Failure(EXIT_CANNOT_RUN, std::string("console channel: ") + strerror(errno));
-            }
             if (got == 0) {
                 int st;
                 while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {}
                 return finish(front, st, false);
             }
-            if (int status = message(front, buf, size_t(got)); status >= 0) return status;
-            continue;  // the channel first: what a program said before it ended counts
+            if (got > 0)
+                if (int status = message(front, buf, size_t(got)); status >= 0) return status;
         }
+        // The operator's keys do not wait for a talkative program.
         bool typed = std::any_of(fds.begin() + 3, fds.end(), [](const pollfd& p) { return p.revents != 0; });
         if (typed || ready == 0)
             if (int status = front.input(*this); status >= 0) return status;
+        // The channel first: what a program said before it ended counts.
+        if (fds[0].revents) continue;
         if (fds[2].revents || (pidfd_ < 0 && ready == 0)) {
             // A program that died without closing the channel (its children hold it) ends the run too.
             int st;

@@ -79,6 +79,12 @@ std::string pid_of_program(const std::string& machine) {
     return pid;
 }
 
+// A process that has not ended.
+bool running(const std::string& pid) {
+    std::string stat = read_file("/proc/" + pid + "/stat");
+    return !stat.empty() && stat.substr(stat.rfind(')') + 2, 1) != "Z";
+}
+
 // The parent of a process: the orvanpc that runs the machine's outermost program.
 std::string parent_of(const std::string& pid) {
     std::string stat = read_file("/proc/" + pid + "/stat");
@@ -322,19 +328,24 @@ TEST(Terminal, QuittingGivesTheTerminalBack) {
 
 TEST(Terminal, ACrashOrASignalGivesTheTerminalBack) {
     struct Case {
-        bool crash_the_program;  // else orvanpc itself gets SIGTERM
+        bool to_the_program;  // else to orvanpc itself
+        int signal;
+        const char* exit_line;
         const char* message;
-    } cases[] = {{true, "ended by signal 11"}, {false, "orvanpc: interrupted"}};
+    } cases[] = {{true, SIGSEGV, "orvanpc exit 1", "ended by signal 11"},
+                 {false, SIGTERM, "orvanpc exit 1", "orvanpc: interrupted"},
+                 {false, SIGSEGV, "orvanpc exit 139", "orvanpc exit 139"}};
     for (const Case& c : cases) {
         TerminalMachine m;
         TmuxTerminal t(m.run_line("crash"));
         t.wait_for_text("KEYECHO crash");
         std::string program = pid_of_program(m.folder());
-        std::string target = c.crash_the_program ? program : parent_of(program);
-        kill(std::stoi(target), c.crash_the_program ? SIGSEGV : SIGTERM);
-        m.expect_terminal_given_back(t, "orvanpc exit 1");
-        Pane p = t.capture();
-        EXPECT_TRUE(p.contains(c.message)) << c.message;
+        kill(std::stoi(c.to_the_program ? program : parent_of(program)), c.signal);
+        m.expect_terminal_given_back(t, c.exit_line);
+        EXPECT_TRUE(t.capture().contains(c.message)) << c.message;
+        // the machine's programs do not outlive their run (a zombie waiting for its reaper is gone)
+        t.wait_for([&](const Pane&) { return !running(program); });
+        EXPECT_FALSE(running(program)) << program;
     }
 }
 

@@ -21,11 +21,6 @@ std::string joined(const DosPath& parts) {
     return s.empty() ? "\\" : s;
 }
 
-DosPath parent_of(DosPath p) {
-    if (!p.empty()) p.pop_back();
-    return p;
-}
-
 // The entry a path names; a missing directory on the way is "path not found".
 Status stat_entry(int drive, Drive* d, const DosPath& path, DirEntry& e) {
     return with_critical(drive, [&] { return d->stat(path, e); });
@@ -92,11 +87,8 @@ void delete_file(Regs& r) {
     Drive* d = nullptr;
     if (uint8_t e = resolve_for_service(name, where, d)) return r.fail(e);
     if (where.parts.empty()) return r.fail(doserr::FILE_NOT_FOUND);
-    DirEntry e;
-    Status s = stat_entry(where.drive, d, where.parts, e);
-    if (!s.ok()) return r.fail(s.error);
-    if (e.attr & (attr::READ_ONLY | attr::DIRECTORY | attr::VOLUME)) return r.fail(doserr::ACCESS_DENIED);
-    s = with_critical(where.drive, [&] { return d->remove(where.parts); });
+    // The drive refuses directories and read-only files itself.
+    Status s = with_critical(where.drive, [&] { return d->remove(where.parts); });
     if (!s.ok()) return r.fail(s.error);
     r.ok();
 }
@@ -135,16 +127,8 @@ void rename(Regs& r) {
     if (uint8_t e = resolve_for_service(new_name, to, d_to)) return r.fail(e);
     if (from.drive != to.drive) return r.fail(doserr::NOT_SAME_DEVICE);
     if (from.parts.empty() || to.parts.empty()) return r.fail(doserr::ACCESS_DENIED);
-    DirEntry e;
-    Status s = stat_entry(from.drive, d, from.parts, e);
-    if (!s.ok()) return r.fail(s.error);
-    DirEntry existing;
-    s = stat_entry(to.drive, d, to.parts, existing);
-    if (s.ok()) return r.fail(doserr::ACCESS_DENIED);
-    if (s.error != doserr::FILE_NOT_FOUND) return r.fail(s.error);
-    if ((e.attr & attr::DIRECTORY) && parent_of(from.parts) != parent_of(to.parts))
-        return r.fail(doserr::ACCESS_DENIED);
-    s = with_critical(from.drive, [&] { return d->rename(from.parts, to.parts); });
+    // The drive refuses a missing source, an existing target and a directory's move.
+    Status s = with_critical(from.drive, [&] { return d->rename(from.parts, to.parts); });
     if (!s.ok()) return r.fail(s.error);
     r.ok();
 }

@@ -120,7 +120,10 @@ public:
     virtual Status open(const DosPath& path, OpenFor how, std::unique_ptr<File>& out) = 0;
     // Creates or truncates to zero.
     virtual Status create(const DosPath& path, uint8_t attributes, std::unique_ptr<File>& out) = 0;
+    // A file only: a directory or a read-only file is ACCESS_DENIED, as DOS's delete says.
     virtual Status remove(const DosPath& path) = 0;
+    // Within the drive, never over an existing entry (ACCESS_DENIED); a directory is renamed in
+    // its own parent only (ACCESS_DENIED otherwise).
     virtual Status rename(const DosPath& from, const DosPath& to) = 0;
     virtual Status make_dir(const DosPath& path) = 0;
     virtual Status remove_dir(const DosPath& path) = 0;

@@ -659,6 +659,7 @@ Status HostFolder::rename(const DosPath& from, const DosPath& to) {
     if (from.empty() || !a.exists) return Status::refused(doserr::FILE_NOT_FOUND);
     if (uint8_t e = v.locate(to, b)) return Status::refused(e);
     if (to.empty() || b.exists || !visible_name(to.back())) return Status::refused(doserr::ACCESS_DENIED);
+    if (S_ISDIR(a.st.st_mode) && a.parent != b.parent) return Status::refused(doserr::ACCESS_DENIED);
     if (v.rules.write_protected) return write_protected();
     bool from_current = v.cache_current(a);
     bool to_current = a.parent == b.parent ? from_current : v.cache_current(b);

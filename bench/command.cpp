@@ -87,8 +87,8 @@ void BM_RunFixedCost(benchmark::State& state) {
 }
 
 // REN right after the folder changed (as in UNARC.BAT, where DEL lines come first), and REN on a
-// folder left alone for a moment: the drive reads a folder changed in the last few tens of
-// milliseconds afresh for every name it does not find, such as each new name of a REN.
+// folder left alone for a moment: a folder changed within the host clock's last tick is one whose
+// name cache the drive cannot be sure of, and REN looks up a name it does not find for each file.
 void BM_CommandRen(benchmark::State& state) {
     int n = int(state.range(0));
     bool settled = state.range(1) != 0;

@@ -8,8 +8,7 @@ set -eu
 build=$(cd "${1:-build}" && pwd)
 orvanpc="$build/bin/orvanpc"
 work=$(mktemp -d /tmp/orvan-bench-terminal-XXXXXX)
-socket="orvan-bench-$$"
-t() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
+t() { tmux -u -S "$work/tmux.socket" -f "$work/tmux.conf" "$@"; }
 cleanup() { t kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 

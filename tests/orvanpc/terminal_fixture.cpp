@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -115,8 +114,8 @@ Pane parse_pane(const std::string& captured, int rows, int columns) {
 
 TmuxTerminal::TmuxTerminal(const std::string& script, int columns, int rows, const std::string& term)
     : rows_(rows), columns_(columns) {
-    static std::atomic<int> count{0};
-    socket_ = "orvanpc-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+    // The server's socket lies in the test's own folder: private, and gone with the folder.
+    socket_ = dir_ / "tmux.socket";
     conf_ = dir_ / "tmux.conf";
     write_file(conf_, "set -g default-terminal " + term + "\nset -g status off\n");
     // The script waits until the pane's output is piped to the log; at its end the pane stays
@@ -135,7 +134,7 @@ TmuxTerminal::TmuxTerminal(const std::string& script, int columns, int rows, con
 TmuxTerminal::~TmuxTerminal() { tmux({"kill-server"}); }
 
 RunResult TmuxTerminal::tmux(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv{find_tmux(), "-u", "-L", socket_, "-f", conf_};
+    std::vector<std::string> argv{find_tmux(), "-u", "-S", socket_, "-f", conf_};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_host(argv);
 }

@@ -1,6 +1,6 @@
-// orvanpc on a real terminal for the tests: a private tmux server (its own socket) whose one pane
-// runs a shell script, keys typed with send-keys, the picture read with capture-pane -e and
-// turned back into cells with their colours.
+// orvanpc on a real terminal for the tests: a private tmux server (its socket in a temporary
+// folder of the test) whose one pane runs a shell script, keys typed with send-keys, the picture
+// read with capture-pane -e and turned back into cells with their colours.
 #pragma once
 #include <functional>
 #include <string>

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pc/dos/handles.h"
+#include "pc/dos/locking.h"
 #include "pc/dos/services.h"
 
 namespace pc {
@@ -42,24 +43,6 @@ std::vector<Region>& regions() {
     static std::vector<Region> held;
     std::erase_if(held, [](const Region& r) { return r.handle.expired(); });
     return held;
-}
-
-// F_SETLK's record for a region; a read-only descriptor can only take a shared lock.
-bool host_lock(int fd, short type, uint32_t start, uint32_t length, bool wait) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(start);
-    fl.l_len = off_t(length);
-    for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno == EBADF && type == F_WRLCK) {
-            fl.l_type = type = F_RDLCK;
-            continue;
-        }
-        return false;
-    }
 }
 
 void lock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint32_t length) {
@@ -93,6 +76,23 @@ void unlock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint3
 }
 
 }  // namespace
+
+bool host_lock(int fd, short type, off_t start, off_t length, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EBADF && fl.l_type == F_WRLCK) {
+            fl.l_type = F_RDLCK;
+            continue;
+        }
+        return false;
+    }
+}
 
 void dos_locking(Regs& r) {
     if (r.al() > 1) return r.fail(doserr::INVALID_FUNCTION);

@@ -22,10 +22,8 @@
 // "netware clear-record NAME", "netware clear-records".
 // Without a shell DOS answers as it answers any unknown function: AL = 0.
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -33,6 +31,7 @@
 #include <vector>
 
 #include "pc/dos/handles.h"
+#include "pc/dos/locking.h"
 #include "pc/dos/services.h"
 #include "pc/machine.h"
 
@@ -96,34 +95,9 @@ std::unique_ptr<File> file_named(const std::string& name) {
     return nullptr;
 }
 
-bool try_host_lock(int fd, Hold hold) {
-    struct flock fl {};
-    fl.l_type = hold == Hold::exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = RECORD_LOCK_BYTE;
-    fl.l_len = 1;
-    for (;;) {
-        if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno == EBADF && fl.l_type == F_WRLCK) {
-            fl.l_type = F_RDLCK;  // a file this workstation may only read: as much as it can get
-            continue;
-        }
-        return false;
-    }
-}
-
-void host_unlock(int fd) {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = RECORD_LOCK_BYTE;
-    fl.l_len = 1;
-    fcntl(fd, F_OFD_SETLK, &fl);
-}
-
 void release(LogicalRecord& record) {
-    if (record.file && record.file->host_fd() >= 0) host_unlock(record.file->host_fd());
+    if (record.file && record.file->host_fd() >= 0)
+        host_lock(record.file->host_fd(), F_UNLCK, RECORD_LOCK_BYTE, 1, false);
     record.file.reset();
     record.hold = Hold::none;
 }
@@ -137,7 +111,8 @@ bool lock(LogicalRecord& record, Hold hold, uint16_t ticks) {
         return true;
     }
     auto deadline = std::chrono::steady_clock::now() + ticks * TICK;
-    while (!try_host_lock(fd, hold)) {
+    short type = hold == Hold::exclusive ? F_WRLCK : F_RDLCK;
+    while (!host_lock(fd, type, RECORD_LOCK_BYTE, 1, false)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             if (record.hold == Hold::none) record.file.reset();
             return false;

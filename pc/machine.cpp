@@ -61,16 +61,6 @@ void copy_text(char* to, size_t size, const std::string& from) {
     std::memcpy(to, from.data(), std::min(size - 1, from.size()));
 }
 
-void set_default_handles(ProcessSlot& slot) {
-    for (int h = 0; h < HANDLES; ++h) {
-        slot.handles[h] = {};
-        slot.handles[h].host_fd = -1;
-    }
-    for (int h = 0; h < 3; ++h) slot.handles[h].device = 1;  // CON
-    slot.handles[3].device = 2;                                 // AUX and PRN: nothing attached
-    slot.handles[4].device = 2;
-}
-
 void init_memory(uint8_t* shared, const MachineConfig& config) {
     Memory mem(shared, nullptr);
     // DOS's and the BIOS's services answer the low vectors; the user interrupts are free (0:0).

@@ -109,19 +109,22 @@ void write_slot(ProcessSlot& slot, const ProgramStart& p) {
     slot.exit_type = 0;
 }
 
+void set_default_handles(ProcessSlot& slot) {
+    for (int h = 0; h < HANDLES; ++h) {
+        slot.handles[h] = {};
+        slot.handles[h].host_fd = -1;
+    }
+    for (int h = 0; h < 3; ++h) slot.handles[h].device = 1;  // CON
+    slot.handles[3].device = 2;                                 // AUX and PRN: nothing attached
+    slot.handles[4].device = 2;
+}
+
 int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd) {
     Kernel* k = machine().kernel;
     if (!k || depth < 0 || depth >= MAX_DEPTH) return -1;
     ProcessSlot& slot = k->processes[depth];
     write_slot(slot, p);
-    if (depth == 0) {
-        for (int h = 0; h < HANDLES; ++h) {
-            slot.handles[h] = {};
-            slot.handles[h].host_fd = -1;
-        }
-        for (int h = 0; h < 3; ++h) slot.handles[h].device = 1;
-        slot.handles[3].device = slot.handles[4].device = 2;
-    }
+    if (depth == 0) set_default_handles(slot);
 
     // The child inherits the channel and the host files behind its handles, nothing else.
     posix_spawn_file_actions_t actions;

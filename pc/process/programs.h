@@ -30,6 +30,10 @@ struct ProgramStart {
 // Writes a program's path, command tail and environment into its slot.
 void write_slot(ProcessSlot& slot, const ProgramStart& p);
 
+// The handle table of a program that has no parent to inherit from: CON on handles 0-2, and
+// nothing attached (NUL) behind AUX and PRN on 3 and 4.
+void set_default_handles(ProcessSlot& slot);
+
 // Writes the program's slot at depth (path, tail, environment; the handles come from the
 // caller's table) and starts its host process with the channel and state named in the host
 // environment. Returns the host pid, or -1 when it cannot start.

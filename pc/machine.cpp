@@ -32,12 +32,6 @@ constexpr size_t STATE_SIZE = MEGABYTE + sizeof(Kernel);
 
 std::string memory_file(const std::string& state_dir) { return state_dir + "/memory"; }
 
-int64_t monotonic_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // "1990-03-01T08:00:00" as seconds since 1970, read as a wall-clock time without a zone.
 int64_t parse_clock(const std::string& text) {
     std::tm tm{};
@@ -100,7 +94,7 @@ void init_kernel(Kernel& k, const MachineConfig& config) {
     k.free_memory = config.free_memory;
     k.fixed_clock = config.clock.has_value();
     k.clock_start = config.clock ? parse_clock(*config.clock) : host_local_now();
-    k.host_start_ns = monotonic_ns();
+    k.host_start_ns = host_monotonic_ns();
 
     for (const DriveConfig& d : config.drives) {
         DriveSlot& s = k.drives[d.letter - 'A'];

@@ -1,6 +1,7 @@
 // The BIOS services: video (int 10h), keyboard (int 16h), time of day (int 1Ah).
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 #include "pc/machine.h"
 #include "pc/regs.h"
@@ -29,6 +30,12 @@ void key_flush();
 // The PC's clock: seconds since 1970 (local time of the PC) and ticks since midnight.
 int64_t clock_now();
 uint32_t ticks_since_midnight();
+// The same clock as a calendar date and time (read as UTC fields, since the PC's clock keeps its
+// local time without a zone), and the clock moved so that it shows tm now.
+std::tm clock_calendar();
+void set_clock_calendar(std::tm tm);
+// The host's monotonic clock, on which the PC's clock runs from its boot.
+int64_t host_monotonic_ns();
 
 }  // namespace pc
 

@@ -16,12 +16,6 @@ namespace {
 constexpr int64_t TICKS_PER_DAY = 0x1800B0;
 constexpr int64_t MS_PER_DAY = 86400000;
 
-int64_t host_monotonic_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // The PC's clock in milliseconds since 1970.
 int64_t now_ms() {
     Kernel* k = machine().kernel;
@@ -33,26 +27,31 @@ int64_t ms_of_day() {
     return ms < 0 ? ms + MS_PER_DAY : ms;
 }
 
-std::tm calendar() {
-    time_t t = time_t(clock_now());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    return tm;
-}
-
-// Moves the clock so that it shows tm now.
-void set_calendar(std::tm tm) { machine().kernel->clock_start += int64_t(timegm(&tm)) - clock_now(); }
-
 uint8_t bcd(int v) { return uint8_t((v / 10) << 4 | (v % 10)); }
 int from_bcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 bool valid_bcd(uint8_t b) { return (b >> 4) < 10 && (b & 0x0F) < 10; }
 
 }  // namespace
 
+int64_t host_monotonic_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 int64_t clock_now() {
     int64_t ms = now_ms();
     return ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
 }
+
+std::tm clock_calendar() {
+    time_t t = time_t(clock_now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm;
+}
+
+void set_clock_calendar(std::tm tm) { machine().kernel->clock_start += int64_t(timegm(&tm)) - clock_now(); }
 
 // Also keeps the tick count of the data area current. When it went backwards since it was last
 // read, midnight has passed, and the data area's midnight flag is set for int 1Ah 00h to report.
@@ -85,7 +84,7 @@ void int1a(Regs& r) {
         break;
     }
     case 0x02: {
-        std::tm tm = calendar();
+        std::tm tm = clock_calendar();
         r.set_ch(bcd(tm.tm_hour));
         r.set_cl(bcd(tm.tm_min));
         r.set_dh(bcd(tm.tm_sec));
@@ -96,15 +95,15 @@ void int1a(Regs& r) {
         if (!valid_bcd(r.ch()) || !valid_bcd(r.cl()) || !valid_bcd(r.dh()) || from_bcd(r.ch()) > 23 ||
             from_bcd(r.cl()) > 59 || from_bcd(r.dh()) > 59)
             return r.set_carry(true);
-        std::tm tm = calendar();
+        std::tm tm = clock_calendar();
         tm.tm_hour = from_bcd(r.ch());
         tm.tm_min = from_bcd(r.cl());
         tm.tm_sec = from_bcd(r.dh());
-        set_calendar(tm);
+        set_clock_calendar(tm);
         break;
     }
     case 0x04: {
-        std::tm tm = calendar();
+        std::tm tm = clock_calendar();
         int year = tm.tm_year + 1900;
         r.set_ch(bcd(year / 100));
         r.set_cl(bcd(year % 100));
@@ -116,11 +115,11 @@ void int1a(Regs& r) {
         if (!valid_bcd(r.ch()) || !valid_bcd(r.cl()) || !valid_bcd(r.dh()) || !valid_bcd(r.dl()) ||
             from_bcd(r.dh()) < 1 || from_bcd(r.dh()) > 12 || from_bcd(r.dl()) < 1 || from_bcd(r.dl()) > 31)
             return r.set_carry(true);
-        std::tm tm = calendar();
+        std::tm tm = clock_calendar();
         tm.tm_year = from_bcd(r.ch()) * 100 + from_bcd(r.cl()) - 1900;
         tm.tm_mon = from_bcd(r.dh()) - 1;
         tm.tm_mday = from_bcd(r.dl());
-        set_calendar(tm);
+        set_clock_calendar(tm);
         break;
     }
     default: r.set_carry(true); break;

@@ -7,23 +7,6 @@
 
 namespace pc {
 
-namespace {
-
-std::tm pc_time() {
-    time_t t = time_t(clock_now());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    return tm;
-}
-
-// Moves the PC's clock so that it now shows tm.
-void set_pc_time(std::tm tm) {
-    Kernel* k = machine().kernel;
-    k->clock_start += int64_t(timegm(&tm)) - clock_now();
-}
-
-}  // namespace
-
 void dos_system(Regs& r) {
     Machine& m = machine();
     switch (r.ah()) {
@@ -40,7 +23,7 @@ void dos_system(Regs& r) {
         r.cx = 0;
         break;
     case 0x2A: {
-        std::tm tm = pc_time();
+        std::tm tm = clock_calendar();
         r.cx = uint16_t(tm.tm_year + 1900);
         r.set_dh(uint8_t(tm.tm_mon + 1));
         r.set_dl(uint8_t(tm.tm_mday));
@@ -48,7 +31,7 @@ void dos_system(Regs& r) {
         break;
     }
     case 0x2B: {
-        std::tm tm = pc_time();
+        std::tm tm = clock_calendar();
         if (r.cx < 1980 || r.cx > 2099 || r.dh() < 1 || r.dh() > 12 || r.dl() < 1 || r.dl() > 31) {
             r.set_al(0xFF);
             break;
@@ -56,12 +39,12 @@ void dos_system(Regs& r) {
         tm.tm_year = r.cx - 1900;
         tm.tm_mon = r.dh() - 1;
         tm.tm_mday = r.dl();
-        set_pc_time(tm);
+        set_clock_calendar(tm);
         r.set_al(0);
         break;
     }
     case 0x2C: {
-        std::tm tm = pc_time();
+        std::tm tm = clock_calendar();
         r.set_ch(uint8_t(tm.tm_hour));
         r.set_cl(uint8_t(tm.tm_min));
         r.set_dh(uint8_t(tm.tm_sec));
@@ -73,11 +56,11 @@ void dos_system(Regs& r) {
             r.set_al(0xFF);
             break;
         }
-        std::tm tm = pc_time();
+        std::tm tm = clock_calendar();
         tm.tm_hour = r.ch();
         tm.tm_min = r.cl();
         tm.tm_sec = r.dh();
-        set_pc_time(tm);
+        set_clock_calendar(tm);
         r.set_al(0);
         break;
     }

@@ -74,6 +74,17 @@ void check_script(const pc::KeyScript& script, const pc::MachineConfig& config) 
     }
 }
 
+// The command line as the PC's programs read it: the host's UTF-8 turned into CP437.
+std::string cp437_line(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        std::optional<uint8_t> c = pc::cp437_from_utf8(utf8, i);
+        if (!c) throw Failure(EXIT_BAD_USAGE, "the command line holds a character the PC has no code for: " + utf8);
+        out.push_back(char(*c));
+    }
+    return out;
+}
+
 // The outermost program: whatever C:\COMMAND.COM's stub names, with /C and the line.
 pc::ProgramStart interpreter(const pc::MachineConfig& config, const std::optional<std::string>& line) {
     auto c = std::find_if(config.drives.begin(), config.drives.end(), [](const pc::DriveConfig& d) { return d.letter == 'C'; });
@@ -89,7 +100,7 @@ pc::ProgramStart interpreter(const pc::MachineConfig& config, const std::optiona
     pc::ProgramStart start;
     start.executable = exe;
     start.dos_path = "C:\\COMMAND.COM";
-    start.tail = line ? "/C " + *line : "";
+    start.tail = line ? "/C " + cp437_line(*line) : "";
     start.env = pc::env_block({"COMSPEC=C:\\COMMAND.COM", "PATH=", "PROMPT=$p$g"});
     return start;
 }

@@ -233,3 +233,17 @@ TEST(Run, ALineRunsThroughTheCommandInterpreter) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("errorlevel 7"), std::string::npos) << r.err;
 }
+
+TEST(Run, TheCommandLineReachesThePcInItsCodePage) {
+    TempDir dir;
+    std::string m = dir / "m";
+    ASSERT_EQ(orvanpc({"new", m}).status, 0);
+    ASSERT_EQ(orvanpc({"stubs", "C:\\KIT", "PCTEST"}, m).status, 0);
+    RunResult r = orvanpc({"run", "--", "C:\\KIT\\PCTEST ECHO Grüße ½ ░"}, m);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // the program wrote CP437 bytes; the screen shows them as the glyphs typed
+    EXPECT_NE(orvanpc({"screen"}, m).out.find("Grüße ½ ░"), std::string::npos);
+    r = orvanpc({"run", "--", "C:\\KIT\\PCTEST ECHO 日本"}, m);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no code for"), std::string::npos) << r.err;
+}

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "pc/bios/bios.h"
 #include "pc/kernel.h"
 
 namespace fs = std::filesystem;
@@ -130,11 +131,7 @@ bool valid_clock(const std::string& s) {
         s[16] != ':')
         return false;
     if (std::sscanf(s.c_str(), "%4d-%2d-%2d%*c%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) return false;
-    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    // DOS's calendar runs from 1980 to 2099
-    if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > days[mo - 1]) return false;
-    if (mo == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return false;
-    return h <= 23 && mi <= 59 && se <= 59;
+    return valid_dos_date(y, mo, d) && h <= 23 && mi <= 59 && se <= 59;
 }
 
 void read_pc(const Reader& r, const toml::table& t, MachineConfig& c, bool& floppies_given) {

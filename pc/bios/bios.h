@@ -34,6 +34,8 @@ uint32_t ticks_since_midnight();
 // local time without a zone), and the clock moved so that it shows tm now.
 std::tm clock_calendar();
 void set_clock_calendar(std::tm tm);
+// A date the PC's calendar holds, as DOS takes it: 1980 to 2099, a day its month has.
+bool valid_dos_date(int year, int month, int day);
 // The host's monotonic clock, on which the PC's clock runs from its boot.
 int64_t host_monotonic_ns();
 

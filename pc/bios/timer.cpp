@@ -53,6 +53,12 @@ std::tm clock_calendar() {
 
 void set_clock_calendar(std::tm tm) { machine().kernel->clock_start += int64_t(timegm(&tm)) - clock_now(); }
 
+bool valid_dos_date(int year, int month, int day) {
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > days[month - 1]) return false;
+    return month != 2 || day != 29 || (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0));
+}
+
 // Also keeps the tick count of the data area current. When it went backwards since it was last
 // read, midnight has passed, and the data area's midnight flag is set for int 1Ah 00h to report.
 uint32_t ticks_since_midnight() {

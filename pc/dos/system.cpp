@@ -31,11 +31,12 @@ void dos_system(Regs& r) {
         break;
     }
     case 0x2B: {
-        std::tm tm = clock_calendar();
-        if (r.cx < 1980 || r.cx > 2099 || r.dh() < 1 || r.dh() > 12 || r.dl() < 1 || r.dl() > 31) {
+        // a day the month does not have is refused, not carried into the next month
+        if (!valid_dos_date(r.cx, r.dh(), r.dl())) {
             r.set_al(0xFF);
             break;
         }
+        std::tm tm = clock_calendar();
         tm.tm_year = r.cx - 1900;
         tm.tm_mon = r.dh() - 1;
         tm.tm_mday = r.dl();

@@ -158,6 +158,42 @@ TEST(SystemServices, VersionDateAndTimeFromTheMachineClock) {
     EXPECT_EQ(dos(st).al(), 0xFF);
 }
 
+TEST(SystemServices, SetDateTakesOnlyDaysTheMonthHas) {
+    TestMachine m(toml_with("display = \"colour\"\nclock = \"1990-03-01T08:00:00\""));
+    m.boot_here();
+    struct Case {
+        uint16_t year;
+        uint8_t month, day;
+        bool taken;
+    } cases[] = {
+        {2000, 2, 29, true},  {1992, 2, 29, true},   {2099, 12, 31, true}, {1980, 1, 1, true},
+        {1990, 2, 29, false}, {1990, 2, 30, false},  {1990, 4, 31, false}, {1990, 13, 1, false},
+        {1990, 1, 0, false},  {1979, 12, 31, false}, {2100, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        pc::Regs before;
+        before.ax = 0x2A00;
+        before = dos(before);
+        pc::Regs set;
+        set.ax = 0x2B00;
+        set.cx = c.year;
+        set.set_dh(c.month);
+        set.set_dl(c.day);
+        EXPECT_EQ(dos(set).al(), c.taken ? 0 : 0xFF) << c.year << "-" << int(c.month) << "-" << int(c.day);
+        pc::Regs after;
+        after.ax = 0x2A00;
+        after = dos(after);
+        if (c.taken) {
+            EXPECT_EQ(after.cx, c.year);
+            EXPECT_EQ(after.dh(), c.month);
+            EXPECT_EQ(after.dl(), c.day);
+        } else {
+            EXPECT_EQ(after.dx, before.dx) << "a refused date leaves the date as it was";
+            EXPECT_EQ(after.cx, before.cx);
+        }
+    }
+}
+
 TEST(MemoryServices, FreeMemoryIsTheConfiguredLessResidentAndAllocated) {
     TestMachine m(toml_with("display = \"colour\"\nfree_memory = 400000"));
     m.boot_here();

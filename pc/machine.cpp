@@ -230,7 +230,6 @@ Machine& map_machine(const std::string& state_dir) {
     detach();
     Machine& m = the_machine;
     m.mapping_ = map_state(state_dir);
-    m.mapping_size_ = STATE_SIZE;
     m.state_dir = state_dir;
     m.mem = Memory(static_cast<uint8_t*>(m.mapping_), m.own_memory_.data());
     m.kernel = reinterpret_cast<Kernel*>(static_cast<uint8_t*>(m.mapping_) + MEGABYTE);
@@ -265,7 +264,7 @@ void detach() {
     for (auto& d : m.drives_) d = {};
     m.host_code.clear();
     m.console.reset();
-    if (m.mapping_) munmap(m.mapping_, m.mapping_size_);
+    if (m.mapping_) munmap(m.mapping_, STATE_SIZE);
     m.mapping_ = nullptr;
     m.kernel = nullptr;
     m.mem = Memory();

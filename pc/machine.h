@@ -102,7 +102,6 @@ private:
     std::array<OpenedDrive, DRIVE_COUNT> drives_;
     std::vector<uint8_t> own_memory_ = std::vector<uint8_t>(PRIVATE_SIZE);
     void* mapping_ = nullptr;
-    size_t mapping_size_ = 0;
 
     friend void attach(const std::string&, std::unique_ptr<Console>, int);
     friend void detach();

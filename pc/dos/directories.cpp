@@ -15,12 +15,6 @@ namespace {
 
 Memory& mem() { return machine().mem; }
 
-std::string joined(const DosPath& parts) {
-    std::string s;
-    for (const std::string& p : parts) s += "\\" + p;
-    return s.empty() ? "\\" : s;
-}
-
 // The entry a path names; a missing directory on the way is "path not found".
 Status stat_entry(int drive, Drive* d, const DosPath& path, DirEntry& e) {
     return with_critical(drive, [&] { return d->stat(path, e); });
@@ -46,7 +40,8 @@ void remove_dir(Regs& r) {
     Drive* d = nullptr;
     if (uint8_t e = named(r, where, d)) return r.fail(e);
     if (where.parts.empty()) return r.fail(doserr::ACCESS_DENIED);
-    if (joined(where.parts) == machine().kernel->drives[where.drive].cwd) return r.fail(doserr::CURRENT_DIRECTORY);
+    if (path_from_root(where.parts) == machine().kernel->drives[where.drive].cwd)
+        return r.fail(doserr::CURRENT_DIRECTORY);
     Status s = with_critical(where.drive, [&] { return d->remove_dir(where.parts); });
     if (!s.ok()) return r.fail(s.error);
     r.ok();
@@ -63,7 +58,7 @@ void change_dir(Regs& r) {
             return r.fail(doserr::PATH_NOT_FOUND);
         if (!s.ok()) return r.fail(s.error);
     }
-    std::string cwd = joined(where.parts);
+    std::string cwd = path_from_root(where.parts);
     DriveSlot& slot = machine().kernel->drives[where.drive];
     std::memset(slot.cwd, 0, sizeof slot.cwd);
     std::memcpy(slot.cwd, cwd.data(), std::min(cwd.size(), sizeof slot.cwd - 1));
@@ -179,7 +174,7 @@ Searches& searches() {
 
 uint16_t dir_number(int drive, const DosPath& path) {
     Searches& s = searches();
-    std::string key = char('A' + drive) + joined(path);
+    std::string key = char('A' + drive) + path_from_root(path);
     auto known = s.dir_numbers.find(key);
     if (known != s.dir_numbers.end()) return known->second;
     if (s.dirs.size() >= DIRECTORIES) {  // a program that searched this many: records start over

@@ -62,12 +62,6 @@ std::vector<std::string> pieces(const std::string& path) {
     return out;
 }
 
-std::string joined(const DosPath& parts) {
-    std::string s;
-    for (const std::string& p : parts) s += "\\" + p;
-    return s.empty() ? "\\" : s;
-}
-
 // One field of an FCB name: characters up to the width, '*' filling the rest with '?'.
 void fcb_field(const std::string& text, size_t width, std::string& out) {
     size_t n = 0;
@@ -86,7 +80,13 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-std::string ResolvedPath::text() const { return std::string(1, char('A' + drive)) + ":" + joined(parts); }
+std::string path_from_root(const DosPath& parts) {
+    std::string s;
+    for (const std::string& p : parts) s += "\\" + p;
+    return s.empty() ? "\\" : s;
+}
+
+std::string ResolvedPath::text() const { return std::string(1, char('A' + drive)) + ":" + path_from_root(parts); }
 
 uint8_t resolve_path(const std::string& name, ResolvedPath& out, bool wildcards) {
     const Kernel* k = machine().kernel;
@@ -125,7 +125,7 @@ uint8_t resolve_path(const std::string& name, ResolvedPath& out, bool wildcards)
         if (!dos_name(piece, wildcards && last, part)) return bad;
         parts.push_back(part);
     }
-    if (joined(parts).size() > PATH_LIMIT) return doserr::PATH_NOT_FOUND;
+    if (path_from_root(parts).size() > PATH_LIMIT) return doserr::PATH_NOT_FOUND;
     out.drive = drive;
     out.parts = std::move(parts);
     return doserr::NONE;

@@ -13,6 +13,10 @@ struct ResolvedPath {
     std::string text() const;  // "C:\KIT\START.EXE", "C:\" for the root
 };
 
+// A path as DOS writes it from the drive's root, without the drive: "\KIT\START.EXE", "\" for
+// the root (the form of a drive's current directory).
+std::string path_from_root(const DosPath& parts);
+
 // Resolves a DOS path name (absolute, relative, with or without a drive) against the machine's
 // current drive and the drive's current directory. "." and ".." are folded; ".." above the root,
 // an invalid character, a component that is no 8.3 name or a result over 64 characters gives

@@ -78,23 +78,6 @@ inline std::string error_text(uint16_t code) {
     }
 }
 
-// Writes text to standard output (handle 1), so that a ">NUL" on the command line silences it.
-inline void print(const std::string& text) {
-    for (size_t done = 0; done < text.size(); done += BUFFER_SIZE) {
-        uint16_t n = uint16_t(std::min<size_t>(BUFFER_SIZE, text.size() - done));
-        mem().write(pc::DATA_SEGMENT, BUFFER_AT, text.data() + done, n);
-        pc::Regs r;
-        r.ax = 0x4000;
-        r.bx = STDOUT;
-        r.cx = n;
-        r.ds = pc::DATA_SEGMENT;
-        r.dx = BUFFER_AT;
-        dos(r);
-    }
-}
-
-inline void println(const std::string& text) { print(text + "\r\n"); }
-
 inline void close(uint16_t handle) {
     pc::Regs r;
     r.ax = 0x3E00;
@@ -119,6 +102,11 @@ inline uint16_t write_handle(uint16_t handle, const std::string& bytes) {
     }
     return 0;
 }
+
+// Writes text to standard output (handle 1), so that a ">NUL" on the command line silences it.
+inline void print(const std::string& text) { write_handle(STDOUT, text); }
+
+inline void println(const std::string& text) { print(text + "\r\n"); }
 
 // The whole file into out; the DOS error code, or 0.
 inline uint16_t read_file(const std::string& name, std::string& out) {

@@ -9,6 +9,7 @@
 #include "pc/bios/bios.h"
 #include "pc/config.h"
 #include "pc/keyscript.h"
+#include "pc/memory.h"
 #include "pc/screen_text.h"
 
 namespace library_test {
@@ -37,6 +38,7 @@ bool RecordingConsole::wait_key() {
     if (!keys.empty()) {
         screens.push_back(pc::screen_record(pc::machine().mem, pc::machine().kernel->display));
         attributes.push_back(pc::attribute_rows(pc::machine().mem, pc::machine().kernel->display));
+        cursors.push_back(pc::machine().mem.read8(pc::bda::CURSOR_START) << 8 | pc::machine().mem.read8(pc::bda::CURSOR_END));
     }
     return LocalConsole::wait_key();
 }

@@ -22,6 +22,7 @@ class RecordingConsole : public pc::LocalConsole {
 public:
     std::vector<std::string> screens;
     std::vector<std::vector<std::string>> attributes;  // 25 rows of 160 hex digits each
+    std::vector<int> cursors;  // the BIOS cursor type: start scan line (bit 5: hidden) * 256 + end
     bool wait_key() override;
 };
 

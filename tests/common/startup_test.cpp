@@ -1,6 +1,7 @@
 // The start-up: the default block of a first start, the colour schemes, the RB4 check, and a
 // program started with a hand-over record.
 #include <cstring>
+#include <vector>
 
 #include "common/console.h"
 #include "common/parmblock.h"
@@ -101,6 +102,23 @@ TEST_F(MonoWithRb4, AMonochromeDisplayGetsTheMonoScheme) {
     EXPECT_EQ(block_byte(b, 66), 0);
     EXPECT_EQ(lib.CURSOR_START, 11);
     EXPECT_EQ(lib.CURSOR_STOP, 13);
+}
+
+// The scheme's scan lines are the ones the cursor shows with while a line is typed.
+TEST_F(WithoutRb4, LineInputShowsTheCursorInTheSchemesShape) {
+    pc::Memory& mem = pc::machine().mem;
+    for (auto [equipment, shape] : std::vector<std::pair<uint8_t, int>>{{0x30, 11 << 8 | 13}, {0x20, 1 << 8 | 6}}) {
+        mem.write8(pc::bda::EQUIPMENT, equipment);
+        lib = Library{};
+        shared = SharedVars{};
+        console->cursors.clear();
+        STARTUP();
+        keys({"A", "ENTER"});
+        LINE_INPUT();
+        ASSERT_EQ(console->cursors.size(), 2u);
+        EXPECT_EQ(console->cursors[0], shape) << int(equipment);
+        EXPECT_TRUE(cursor_hidden_in_bios()) << "hidden again afterwards";
+    }
 }
 
 TEST_F(WithoutRb4, OnlyBothEquipmentBitsMeanMonochrome) {

@@ -1,6 +1,8 @@
 // START, PRIMER, VLXROPTS and PARMSHOW on machines with and without RB4, with a colour and a
 // monochrome display, with and without a NetWare shell: what the operator sees, what START hands
 // over, and what the event record shows.
+#include <sstream>
+
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "tests/start/scenario_fixture.h"
@@ -64,6 +66,15 @@ TEST_F(NoRb4, WithoutRb4StartReportsItEvenForTheUsage) {
     EXPECT_TRUE(r.has_event("beep"));
     EXPECT_TRUE(r.events_starting("chain").empty());
     EXPECT_TRUE(r.has_event("exit 1"));
+    // the message in yellow on black: row 2 of the attribute rows that follow the 25 text rows
+    auto attrs = testing_support::orvanpc({"screen", "--attrs"}, m.folder());
+    ASSERT_EQ(attrs.status, 0) << attrs.err;
+    std::istringstream rows(attrs.out);
+    std::string row;
+    for (int n = 0; n < 27; ++n) std::getline(rows, row);
+    std::string yellow_on_black;
+    for (size_t i = 0; i < std::string("RESBTREE (RB4) NOT LOADED. 0  0").size(); ++i) yellow_on_black += "0E";
+    EXPECT_EQ(row.substr(0, yellow_on_black.size()), yellow_on_black) << row;
 }
 
 TEST_F(Rb4WithoutItsWord, AZeroWordAfterTheVectorMeansRb4IsMissing) {

@@ -43,9 +43,14 @@ std::string volume_line(int drive) {
     return " Volume in drive " + letter + " has no label";
 }
 
+// The 11-character form DIR shows an entry in; "." and ".." stand as they are.
+static std::string listed_form(const std::string& name) {
+    if (name == "." || name == "..") return name + std::string(11 - name.size(), ' ');
+    return fcb_form(name);
+}
+
 std::string dir_line(const dos::Found& f) {
-    std::string fcb = fcb_form(f.name);
-    if (f.name == "." || f.name == "..") fcb = f.name + std::string(11 - f.name.size(), ' ');
+    std::string fcb = listed_form(f.name);
     char size[16];
     if (f.attr & 0x10) {
         std::snprintf(size, sizeof size, " <DIR>   ");
@@ -113,8 +118,7 @@ void dir_command(const std::string& arguments) {
     };
     if (sw.has('W')) {
         for (size_t i = 0; i < entries.size(); ++i) {
-            std::string fcb = fcb_form(entries[i].name);
-            if (entries[i].name[0] == '.') fcb = entries[i].name + std::string(11 - entries[i].name.size(), ' ');
+            std::string fcb = listed_form(entries[i].name);
             std::string cell = fcb.substr(0, 8) + " " + fcb.substr(8, 3);
             bool end_of_row = i % 5 == 4 || i + 1 == entries.size();
             say(end_of_row ? trim_end(cell) + "\r\n" : cell + "    ");

@@ -1,14 +1,12 @@
-// The NetWare shell's functions B4h-F3h that the kit calls (log logical record, D0h, is in
+// The NetWare shell's functions B4h-F3h that the kit calls (the logical records, D0h-D5h, are in
 // records.cpp). With a shell loaded ([netware] shell = true) each is answered as the shell answers
 // it and recorded in the event record as "netware CALL":
 //
 //   C6h AL=00h/01h  set the lock mode (compatibility / extended)   "lock-mode N"
 //   C6h AL=02h      get the lock mode: AL = the mode                "get-lock-mode"
-//   D1h             lock the logged record set                      "lock-records"
-//   D2h             release a logical record (DS:DX, length first)  "release-record NAME"
-//   D3h             release the logged record set                   "release-records"
 //   D6h             end of job                                      "end-of-job"
 //   DDh DL=mode     set the error mode: AL = the mode before        "error-mode N"
+//                   (the mode set by this program; each program starts with 0)
 //   DFh DL=01h      end the printer capture (DL: the sub-function)  "end-capture" / "capture N"
 //   E8h DL=mode     set the FCB re-open mode                        "reopen-mode N"
 //

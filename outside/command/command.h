@@ -145,6 +145,7 @@ constexpr const char* SYNTAX = "Syntax error";
 constexpr const char* INVALID_PARAMETERS = "Invalid number of parameters";
 constexpr const char* ACCESS_DENIED = "Access denied";
 constexpr const char* LINE_TOO_LONG = "Line too long";
+constexpr const char* VERSION = "MS-DOS Version 3.30";  // VER, and $V of the prompt
 }  // namespace msg
 
 }  // namespace command

@@ -5,8 +5,6 @@
 
 namespace command {
 
-constexpr const char* VERSION_TEXT = "MS-DOS Version 3.30";
-
 std::string expand_prompt(const std::string& spec, const PromptFacts& facts) {
     static const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     std::string out;
@@ -26,7 +24,7 @@ std::string expand_prompt(const std::string& spec, const PromptFacts& facts) {
         case 'q': out += '='; break;
         case 'e': out += '\x1B'; break;
         case 'h': out += "\b \b"; break;
-        case 'v': out += VERSION_TEXT; break;
+        case 'v': out += msg::VERSION; break;
         case 'd':
             std::snprintf(buf, sizeof buf, "%s %02u-%02u-%04u", weekdays[facts.date.weekday % 7],
                           unsigned(facts.date.month), unsigned(facts.date.day), unsigned(facts.date.year));

@@ -42,7 +42,7 @@ void cls_command(const std::string&) {
     shell.screen_cleared = true;
 }
 
-void ver_command(const std::string&) { say("\r\nMS-DOS Version 3.30\r\n"); }
+void ver_command(const std::string&) { say("\r\n" + std::string(msg::VERSION) + "\r\n"); }
 
 void vol_command(const std::string& arguments) {
     std::string word = first_word(arguments);

@@ -269,11 +269,8 @@ void for_command(const std::string& arguments) {
             run_with(member);
             continue;
         }
-        std::vector<std::string> names;
-        dos::Found f;
-        for (dos::Error e = dos::find_first(member, dos::FILES, f); !e; e = dos::find_next(f)) names.push_back(f.name);
         std::string dir = split_path(member).directory;
-        for (const std::string& n : names) run_with(join_path(dir, n));
+        for (const std::string& n : matching_files(member)) run_with(join_path(dir, n));
     }
 }
 

@@ -81,6 +81,9 @@ struct CopyRequest {
     bool too_many = false;
 };
 CopyRequest parse_copy(const std::string& arguments);
+// The names of the files (not directories) a pattern matches, all found before any of them is
+// changed, so that renaming or deleting cannot disturb the search.
+std::vector<std::string> matching_files(const std::string& pattern);
 // "        1 File(s) copied"
 std::string copied_message(int count);
 void del_command(const std::string& arguments);

@@ -9,9 +9,7 @@
 
 namespace command {
 
-// The files (not directories) a pattern matches, found before any of them is changed, so that
-// renaming or deleting cannot disturb the search.
-static std::vector<std::string> matching_files(const std::string& pattern) {
+std::vector<std::string> matching_files(const std::string& pattern) {
     std::vector<std::string> names;
     dos::Found f;
     for (dos::Error e = dos::find_first(pattern, dos::FILES, f); !e; e = dos::find_next(f))

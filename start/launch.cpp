@@ -22,7 +22,13 @@ int code_of(const std::string& one_character) {
     return one_character.empty() ? 0 : static_cast<unsigned char>(one_character[0]);
 }
 
-void show_quoted(const std::string& label, const std::string& value) { PRINT_LINE(label + value + "'"); }
+// Label, value and closing quote are three items of one PRINT: a value that does not fit after
+// its label starts on the next row, as the console prints it.
+void show_quoted(const std::string& label, const std::string& value) {
+    PRINT(label);
+    PRINT(value);
+    PRINT_LINE("'");
+}
 
 }  // namespace
 
@@ -154,7 +160,9 @@ void START_MAIN() {
     if (byte_at(pos::MU) == 1) NETWORK_SETTINGS();
     // 14
     PRINT_LINE();
-    PRINT_LINE("Chaining " + start.CHN + " ...");
+    PRINT("Chaining ");
+    PRINT(start.CHN);
+    PRINT_LINE(" ...");
     PRINT_LINE();
     CHAIN(start.CHN);
 }

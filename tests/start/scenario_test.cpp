@@ -136,6 +136,14 @@ TEST_F(ColourStart, StopShowsWhatWouldBeHandedOver) {
     EXPECT_TRUE(r.events_starting("netware").empty()) << "the display comes before the network settings";
 }
 
+// Each part of a display line is an item of its own: a value that does not fit after its label
+// starts on the next row, as the console prints items.
+TEST_F(ColourStart, AValueThatDoesNotFitAfterItsLabelStartsOnTheNextRow) {
+    std::string sel(75, 'A');
+    Outcome r = run("START X /SEL=" + sel + "/STOP");
+    EXPECT_TRUE(contains(r.last_screen(), "SEL$ = '\n" + sel + "'\nPCV$ = ''\n")) << r.last_screen();
+}
+
 TEST_F(ColourStart, StopWithoutAProgramDoesNotPrompt) {
     Outcome r = run("START /STOP");
     EXPECT_TRUE(contains(r.last_screen(), "CHN$ = ''\n")) << r.last_screen();

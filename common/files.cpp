@@ -54,25 +54,26 @@ OpenFile& open_file(int number, FileMode mode) {
     return f;
 }
 
-// DOS calls on a name, a handle, the file pointer.
-bool dos_open(const std::string& name, uint8_t access, uint16_t& handle) {
+// The registers of a DOS call on a name: AX = ax, DS:DX at the name in the library's name area.
+pc::Regs on_name(uint16_t ax, const std::string& name) {
     put_name(dataseg::NAME1, name);
     pc::Regs r;
-    r.ax = uint16_t(0x3D00 | access);
+    r.ax = ax;
     r.ds = pc::DATA_SEGMENT;
     r.dx = dataseg::NAME1;
+    return r;
+}
+
+// DOS calls on a name, a handle, the file pointer.
+bool dos_open(const std::string& name, uint8_t access, uint16_t& handle) {
+    pc::Regs r = on_name(uint16_t(0x3D00 | access), name);
     if (!dos_call(r)) return false;
     handle = r.ax;
     return true;
 }
 
 uint16_t dos_create(const std::string& name) {
-    put_name(dataseg::NAME1, name);
-    pc::Regs r;
-    r.ax = 0x3C00;
-    r.cx = 0;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = dataseg::NAME1;
+    pc::Regs r = on_name(0x3C00, name);  // CX = 0: a plain file
     dos_or_raise(r);
     return r.ax;
 }
@@ -161,12 +162,7 @@ std::vector<std::string> matching_files(const std::string& pattern) {
     size_t cut = pattern.find_last_of(":\\");
     std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
     std::vector<std::string> names;
-    put_name(dataseg::NAME1, pattern);
-    pc::Regs r;
-    r.ax = 0x4E00;
-    r.cx = 0;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = dataseg::NAME1;
+    pc::Regs r = on_name(0x4E00, pattern);  // CX = 0: plain files only
     bool found = dos_call(r);
     DosFailure failure = last_dos_failure();
     while (found) {
@@ -188,11 +184,7 @@ std::vector<std::string> matching_files(const std::string& pattern) {
 
 void directory_call(uint8_t function, const std::string& path) {
     check_name(path);
-    put_name(dataseg::NAME1, path);
-    pc::Regs r;
-    r.ax = uint16_t(function << 8);
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = dataseg::NAME1;
+    pc::Regs r = on_name(uint16_t(function << 8), path);
     dos_or_raise(r);
 }
 
@@ -343,11 +335,7 @@ void KILL(const std::string& pattern) {
     std::vector<std::string> names = matching_files(pattern);
     if (names.empty()) raise_error(err::FILE_NOT_FOUND);
     for (const std::string& name : names) {
-        put_name(dataseg::NAME1, name);
-        pc::Regs r;
-        r.ax = 0x4100;
-        r.ds = pc::DATA_SEGMENT;
-        r.dx = dataseg::NAME1;
+        pc::Regs r = on_name(0x4100, name);
         dos_or_raise(r);
     }
 }
@@ -361,12 +349,8 @@ void NAME(const std::string& from, const std::string& to) {
         dos_close(handle);
         raise_error(err::FILE_EXISTS);
     }
-    put_name(dataseg::NAME1, from);
     put_name(dataseg::NAME2, to);
-    pc::Regs r;
-    r.ax = 0x5600;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = dataseg::NAME1;
+    pc::Regs r = on_name(0x5600, from);
     r.es = pc::DATA_SEGMENT;
     r.di = dataseg::NAME2;
     dos_or_raise(r);

@@ -11,15 +11,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
 
-#include "pc/config.h"
-#include "pc/machine.h"
+#include "bench/bench_machine.h"
 
 namespace fs = std::filesystem;
 
@@ -32,19 +29,10 @@ constexpr uint16_t BUFFER_AT = 0x1000;
 constexpr uint16_t BLOCK = 15360;
 constexpr size_t COPY_BYTES = 10 << 20;
 
-// One machine for the whole run, on a drive C: of a temporary folder.
-struct Bench {
-    std::string root, c;
-
-    Bench() {
-        char tmpl[] = "/tmp/orvan-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-        root = tmpl;
-        c = root + "/drives/C";
-        fs::create_directories(c);
-        std::string toml = pc::default_config_text();
-        toml.replace(toml.find("size = \"32M\""), 12, "size = \"512M\"");
-        std::ofstream(root + "/machine.toml") << toml;
+// One machine for the whole run, with a drive C: of 512M: two folders of 1,000 and 10,000
+// files, and SOURCE.DAT to copy.
+struct Bench : bench_support::Machine {
+    Bench() : bench_support::Machine(drive_of_512m()) {
         for (int n : {1000, 10000}) {
             std::string dir = c + "/F" + std::to_string(n);
             fs::create_directories(dir);
@@ -56,13 +44,11 @@ struct Bench {
         }
         std::string data(COPY_BYTES, '\0');
         for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 2654435761u >> 24);
-        std::ofstream(c + "/SOURCE.DAT", std::ios::binary) << data;
-        pc::boot(pc::load_config(root), root + "/state");
-        pc::attach(root + "/state", std::make_unique<pc::LocalConsole>(), 0);
+        put("SOURCE.DAT", data);
     }
-    ~Bench() {
-        pc::detach();
-        fs::remove_all(root);
+    static std::string drive_of_512m() {
+        std::string toml = pc::default_config_text();
+        return toml.replace(toml.find("size = \"32M\""), 12, "size = \"512M\"");
     }
 };
 

@@ -4,56 +4,19 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-#include "pc/config.h"
-#include "pc/dos/services.h"
-#include "pc/machine.h"
+#include "bench/bench_machine.h"
 #include "pc/process/programs.h"
 
 extern char** environ;
 
 namespace {
 
-struct Bench {
-    std::string folder;
-    Bench() {
-        char tmpl[] = "/tmp/orvan-bench-XXXXXX";
-        folder = mkdtemp(tmpl);
-        std::filesystem::create_directories(folder + "/drives/C");
-        std::ofstream(folder + "/machine.toml") << pc::default_config_text();
-        std::ofstream(folder + "/drives/C/PCTEST.EXE", std::ios::binary) << pc::stub_text("PCTEST");
-        pc::boot(pc::load_config(folder), folder + "/state");
-        pc::attach(folder + "/state", std::make_unique<pc::LocalConsole>(), 0);
-    }
-    ~Bench() {
-        pc::detach();
-        std::filesystem::remove_all(folder);
-    }
-};
-
 void BM_ExecThroughStub(benchmark::State& state) {
-    Bench b;
-    pc::Memory& mem = pc::machine().mem;
-    mem.write_asciiz(pc::DATA_SEGMENT, 0, "C:\\PCTEST.EXE");
-    std::string tail = " EXIT 0";
-    mem.write8(pc::DATA_SEGMENT, 0x400, uint8_t(tail.size()));
-    mem.write(pc::DATA_SEGMENT, 0x401, tail.data(), tail.size());
-    mem.write8(pc::DATA_SEGMENT, uint16_t(0x401 + tail.size()), 0x0D);
-    mem.write16(pc::DATA_SEGMENT, 0x300, 0);
-    mem.write16(pc::DATA_SEGMENT, 0x302, 0x400);
-    mem.write16(pc::DATA_SEGMENT, 0x304, pc::DATA_SEGMENT);
-    for (auto _ : state) {
-        pc::Regs r;
-        r.ax = 0x4B00;
-        r.ds = pc::DATA_SEGMENT;
-        r.es = pc::DATA_SEGMENT;
-        r.bx = 0x300;
-        pc::int21(r);
-        if (r.carry()) state.SkipWithError("exec failed");
-    }
+    bench_support::Machine machine;
+    machine.put("PCTEST.EXE", pc::stub_text("PCTEST"));
+    bench_support::prepare_exec("C:\\PCTEST.EXE", " EXIT 0");
+    for (auto _ : state)
+        if (!bench_support::exec_child()) state.SkipWithError("exec failed");
 }
 
 void BM_PlainSpawnAndWait(benchmark::State& state) {

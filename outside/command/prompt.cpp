@@ -1,4 +1,5 @@
-// The prompt: PROMPT's text with its $ codes, "$p$g" (C:\>) when none is set.
+// The prompt: PROMPT's text with its $ codes. Without a PROMPT variable DOS shows the drive alone
+// ("$n$g", C>); the machine's environment starts with PROMPT=$p$g, so C:\> is what one sees.
 #include <cstdio>
 
 #include "outside/command/command.h"
@@ -46,7 +47,7 @@ std::string expand_prompt(const std::string& spec, const PromptFacts& facts) {
 
 void show_prompt() {
     std::string spec = env_get("PROMPT");
-    if (spec.empty()) spec = "$p$g";
+    if (spec.empty()) spec = "$n$g";
     PromptFacts facts;
     int drive = dos::current_drive();
     facts.drive = char('A' + drive);

@@ -31,11 +31,14 @@ TEST(Prompt, CommandsAndTheBlankLineDosLeavesAfterEach) {
 
 TEST(Prompt, PromptCodesAndTheDefault) {
     DosMachine pc;
-    Outcome o = pc.session(typed({"PROMPT $n$g", "PROMPT [$p]$_$$ ", "CD KIT", "PROMPT", "EXIT"}));
+    Outcome o = pc.session(typed({"PROMPT $n$g", "PROMPT [$p]$_$$ ", "CD KIT", "PROMPT", "SET", "PROMPT $p$g", "EXIT"}));
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(rows(o, 1, 10), (std::vector<std::string>{"C:\\>PROMPT $n$g", "", "C>PROMPT [$p]$_$$", "", "[C:\\]",
                                                         "$ CD KIT", "", "[C:\\KIT]", "$ PROMPT", ""}));
-    EXPECT_EQ(o.row_of("C:\\KIT>EXIT"), 11) << o.screen;
+    // PROMPT alone removes the variable, and DOS's own prompt is the drive alone
+    EXPECT_EQ(o.row_of("C>SET"), 11) << o.screen;
+    EXPECT_FALSE(o.shows("PROMPT=")) << o.screen;
+    EXPECT_NE(o.row_of("C:\\KIT>EXIT"), 0) << o.screen;
 }
 
 TEST(Echo, StatesTextAndEmptyLines) {

@@ -125,7 +125,9 @@ void AR_CHECK() {
         total += VAL(MID(r, 1, 16)) + VAL(MID(r, 17, 16));
     }
     CLOSE(f);
-    if (total > 0.001)
+    // an amount beyond the range of a real added to its negative leaves a total that is no number;
+    // such a ledger is not known to be closed
+    if (!(total <= 0.001))
         fail_with_press_any_key(12, " ERROR A/R must be closed before converting. ARACCTOT has data.");
     else if (holds_data("ARCHARGE.DAT", 113))
         fail_with_press_any_key(12, " All A/R Charges must be posted before converting. ARCHARGE has data.");

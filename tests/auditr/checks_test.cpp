@@ -76,6 +76,9 @@ TEST_F(Checks, AccountsReceivableTotals) {
     expect_passed(check("modules = [\"AR\"]\n[AR]\ntotals = [[\"ABC\", \"N/A\"]]\n"));  // no number counts 0
     expect_centred_failure(check("modules = [\"AR\"]\n[AR]\ntotals = [[\"100.00\", \"-99.99\"]]\n", "SPACE"), 12,
                            " ERROR A/R must be closed before converting. ARACCTOT has data.");
+    // amounts too large for a real: their sum is no number, which does not pass as zero
+    expect_centred_failure(check("modules = [\"AR\"]\n[AR]\ntotals = [[\"1E400\", \"-1E400\"]]\n", "SPACE"), 12,
+                           " ERROR A/R must be closed before converting. ARACCTOT has data.");
 }
 
 TEST_F(Checks, AccountsReceivableChargesAndCredits) {

@@ -68,13 +68,24 @@ void rub_out(int width) {
 }
 
 // A line for 0Ah: from the keyboard, or from the file standard input is redirected to (up to its
-// CR; an LF after it is passed over; its end ends the line).
+// CR; an LF after it is passed over; its end ends the line). What the file gives is echoed to
+// standard output as typed keys are, so "Are you sure (Y/N)?" shows the answer it was given.
 std::string redirected_line(uint8_t max) {
     uint8_t c;
     if (!redirected_input(c)) return console_line(max);
+    auto echo = [](uint8_t e) { standard_output(&e, 1); };
     std::string line;
-    for (; c != '\r' && c != 0x1A; redirected_input(c))
-        if (c != '\n' && line.size() < max) line.push_back(char(c));
+    for (; c != '\r' && c != 0x1A; redirected_input(c)) {
+        if (c == '\n' || line.size() >= max) continue;
+        line.push_back(char(c));
+        if (c < 0x20 && c != '\t') {
+            echo('^');
+            echo(uint8_t(c + '@'));
+        } else {
+            echo(c);
+        }
+    }
+    if (c == '\r') echo('\r');
     return line;
 }
 

@@ -42,6 +42,25 @@ TEST_F(Files, DelOfEverythingAsksFirst) {
     EXPECT_NE(o.row_of("Are you sure (Y/N)?Y"), 0) << o.screen;
 }
 
+TEST_F(Files, ConfirmationAndPauseFromRedirectedInput) {
+    files({"A.DAT", "B.TXT"});
+    pc.write("C:\\ANSWERS.TXT", "y\r\n");
+    pc.write("C:\\EMPTY.TXT", "");
+    pc.write("C:\\KEY.TXT", "k");
+    // no keys at all: each answer comes from the file, and an input that runs out answers no
+    Outcome o = pc.run("DEL C:\\W\\*.* <C:\\EMPTY.TXT");
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_EQ(w(), (std::vector<std::string>{"A.DAT", "B.TXT"}));
+    o = pc.run("DEL C:\\W\\*.* <C:\\ANSWERS.TXT");
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_TRUE(w().empty());
+    // what the file answered is echoed after the question, as a typed answer is
+    EXPECT_TRUE(o.shows("Are you sure (Y/N)?y\n")) << o.screen;
+    o = pc.run("PAUSE <C:\\KEY.TXT");
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_NE(o.row_of("Strike a key when ready . . ."), 0) << o.screen;
+}
+
 TEST_F(Files, RenWithDosWildcardRules) {
     files({"GLMASTER.DAT", "ORVAN.DAT", "QXPRNTRS.DAT", "NOTE.TXT"});
     Outcome o = in_w({"REN *.DAT *.OLD", "REN ORVAN*.OLD *.DAT", "REN QXPRNTRS.OLD *.DAT", "RENAME NOTE.TXT N?TES.*"});

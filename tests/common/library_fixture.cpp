@@ -7,7 +7,6 @@
 #include "common/parmblock.h"
 #include "common/startup.h"
 #include "pc/bios/bios.h"
-#include "pc/config.h"
 #include "pc/keyscript.h"
 #include "pc/memory.h"
 #include "pc/screen_text.h"
@@ -16,13 +15,10 @@ namespace library_test {
 
 const char* const RB4_AT_124 = "\n[rb4]\ninterrupt = 124\nsegment = 0x2000\nword = 0x0001\n";
 
-std::string machine_with(const std::string& more) { return pc::default_config_text() + more; }
+std::string machine_with(const std::string& more) { return testing_support::config_with("", "", more); }
 
 std::string mono_machine(const std::string& more) {
-    std::string toml = pc::default_config_text();
-    std::string from = "display = \"colour\"";
-    toml.replace(toml.find(from), from.size(), "display = \"mono\"");
-    return toml + more;
+    return testing_support::config_with("display = \"colour\"", "display = \"mono\"", more);
 }
 
 namespace {

@@ -1,21 +1,11 @@
 #include "tests/dos/services_fixture.h"
 
-#include <stdexcept>
 
-#include "pc/config.h"
 #include "pc/dos/services.h"
 
 namespace dos_test {
 
 using pc::DATA_SEGMENT;
-
-std::string config_with(const std::string& from, const std::string& to, const std::string& more) {
-    std::string toml = pc::default_config_text();
-    size_t at = toml.find(from);
-    if (!from.empty() && at == std::string::npos) throw std::runtime_error("no \"" + from + "\" in machine.toml");
-    if (!from.empty()) toml.replace(at, from.size(), to);
-    return toml + more;
-}
 
 void DosTest::SetUp() { console = &m.boot_here(); }
 

@@ -32,8 +32,7 @@ struct Found {
     uint32_t size = 0;
 };
 
-// The default machine.toml with one text replaced (its first occurrence), or more added at its end.
-std::string config_with(const std::string& from, const std::string& to, const std::string& more = "");
+using testing_support::config_with;
 
 class DosTest : public ::testing::Test {
 protected:

@@ -2,19 +2,11 @@
 
 #include <stdexcept>
 
-#include "pc/config.h"
 #include "pc/process/programs.h"
 
 namespace outside_test {
 
 using pc::DATA_SEGMENT;
-
-std::string config_with(const std::string& from, const std::string& to) {
-    std::string toml = pc::default_config_text();
-    size_t at = toml.find(from);
-    if (at == std::string::npos) throw std::runtime_error("no \"" + from + "\" in machine.toml");
-    return toml.replace(at, from.size(), to);
-}
 
 namespace {
 

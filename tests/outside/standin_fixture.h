@@ -12,8 +12,7 @@
 
 namespace outside_test {
 
-// The default machine.toml with one text replaced (its first occurrence).
-std::string config_with(const std::string& from, const std::string& to);
+using testing_support::config_with;
 
 class StandInTest : public ::testing::Test {
 protected:

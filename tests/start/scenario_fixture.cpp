@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sstream>
 
-#include "pc/config.h"
 
 namespace start_test {
 
@@ -14,12 +13,8 @@ const char* const RB4 = "\n[rb4]\ninterrupt = 124\nsegment = 0x2000\nword = 0x00
 const char* const NETWARE = "\n[netware]\nshell = true\n";
 
 std::string machine(const std::string& more, bool mono) {
-    std::string toml = pc::default_config_text();
-    if (mono) {
-        std::string from = "display = \"colour\"";
-        toml.replace(toml.find(from), from.size(), "display = \"mono\"");
-    }
-    return toml + more;
+    if (mono) return testing_support::config_with("display = \"colour\"", "display = \"mono\"", more);
+    return testing_support::config_with("", "", more);
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -56,6 +56,16 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::string config_with(const std::string& from, const std::string& to, const std::string& more) {
+    std::string toml = pc::default_config_text();
+    if (!from.empty()) {
+        size_t at = toml.find(from);
+        if (at == std::string::npos) throw std::runtime_error("no \"" + from + "\" in machine.toml");
+        toml.replace(at, from.size(), to);
+    }
+    return toml + more;
+}
+
 TestMachine::TestMachine(const std::string& toml) {
     fs::create_directories(drive_c());
     write_toml(toml.empty() ? pc::default_config_text() : toml);

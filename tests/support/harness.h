@@ -31,6 +31,10 @@ void write_file(const std::string& path, const std::string& bytes);  // makes pa
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 
+// The default machine.toml (as `orvanpc new` writes it) with one text replaced, its first occurrence
+// (nothing replaced when from is empty), and more added at its end.
+std::string config_with(const std::string& from, const std::string& to, const std::string& more = "");
+
 // A machine folder: machine.toml as given (or the default of `orvanpc new`) with drive C: on
 // drives/C. boot_here() boots it and attaches this process as the outermost program, with a
 // LocalConsole whose keys and events the test reads.

@@ -72,12 +72,15 @@ TEST_F(BadInput, AGeneralLedgerDateThatIsNoDateStillGivesAPeriod) {
 }
 
 TEST_F(BadInput, AnOkOkLineWithTrailingBlanks) {
-    // the line is taken as it is: "C:\DATA\  ORVAN.DAT" is no file DOS can open or make
+    // the line is taken whole, its blanks centred with it: "C:\DATA\  ORVAN.DAT" is no file DOS
+    // can open or make, and the directory, never checked, must not pass
     folder("DATA", ALL_MODULES);
     ok_ok({"C:\\DATA\\  "});
     Outcome out = run("ESC");
     EXPECT_EQ(out.status, 0) << out.err;
-    EXPECT_TRUE(out.screens[0].contains("Checking Orvan Files on C:\\DATA\\"));
+    const std::string checking = "Checking Orvan Files on C:\\DATA\\  ";
+    EXPECT_TRUE(out.screens[0].shows(8, auditr_test::centred(checking), "Checking Orvan Files on C:\\DATA\\"))
+        << out.screens[0].rows[7];
     expect_report(out, " Error 53  File not found", "ORVAN.DAT");
     EXPECT_FALSE(ok_ok_exists());
     expect_files_unchanged();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "tests/auditr/scenario_fixture.h"
 
@@ -137,6 +138,47 @@ TEST_F(AuditrScenario, AnErrorWhileCheckingDeletesOkOkSoTheConversionStops) {
     EXPECT_FALSE(testing_support::exists(host("NOWHERE")));
     EXPECT_EQ(out.events.back(), "exit 1");
     expect_files_unchanged();
+}
+
+}  // namespace
+
+namespace {
+
+// The attribute bytes (two hex digits each) of row (from 1), columns from and to (from 1), as
+// `orvanpc screen --attrs` prints them after the run.
+std::string attributes(const std::string& screen, int row, int from, int to) {
+    std::istringstream lines(screen);
+    std::string line;
+    for (int n = 1; n <= 25 + row && std::getline(lines, line); ++n)
+        if (n == 25 + row) return line.substr(size_t(2 * (from - 1)), size_t(2 * (to - from + 1)));
+    return "";
+}
+
+std::string repeated(const std::string& hex, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += hex;
+    return out;
+}
+
+TEST_F(AuditrScenario, MessagesAreBrightWhiteOnBlackAndKeysTypedAheadDoNotAnswerThem) {
+    const std::string invoices = " All A/P invoices must be posted before converting. APINVOIC has data.";
+    ok_ok({folder("AP", "modules = [\"AP\"]\n[AP]\ninvoices = 1\n")});
+    auto out = run("{typeahead \"x\" ENTER} SPACE");
+    EXPECT_EQ(out.status, 0) << out.err << out.out;
+    ASSERT_EQ(out.screens.size(), 2u) << "a key typed before the message answered it";
+    EXPECT_EQ(out.screens[0].before, "SPACE");
+    EXPECT_TRUE(out.screens[0].shows(16, centred(invoices), invoices));
+
+    auto screen = testing_support::orvanpc({"screen", "--attrs"}, m.folder());
+    ASSERT_EQ(screen.status, 0) << screen.err;
+    const std::string bright_white = "0F";
+    for (int row = 8; row <= 14; ++row)  // the blanked rows, headings included
+        EXPECT_EQ(attributes(screen.out, row, 4, 72), repeated(bright_white, 69)) << "row " << row;
+    int from = centred(invoices);
+    EXPECT_EQ(attributes(screen.out, 16, from, from + int(invoices.size()) - 1), repeated(bright_white, int(invoices.size())));
+    from = centred("Press any key.");
+    EXPECT_EQ(attributes(screen.out, 17, from, from + 13), repeated(bright_white, 14));
+    EXPECT_EQ(attributes(screen.out, 8, 1, 3), "070707");  // AUDITR writes only where it shows something
 }
 
 }  // namespace

@@ -91,6 +91,14 @@ bool is_device(uint16_t handle) {
     return call(r) == 0 && (r.dx & 0x80);
 }
 
+bool input_ended() {
+    if (is_device(STDIN)) return false;
+    uint32_t at = 0, end = 0;
+    if (seek(STDIN, 1, 0, at) || seek(STDIN, 2, 0, end)) return true;
+    seek(STDIN, 0, int32_t(at), at);
+    return at >= end;
+}
+
 Error get_file_time(uint16_t handle, uint16_t& time, uint16_t& date) {
     pc::Regs r;
     r.ax = 0x5700;

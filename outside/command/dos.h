@@ -40,6 +40,8 @@ Error write(uint16_t handle, uint16_t at, uint16_t n, uint16_t& done);
 // whence: 0 start, 1 current, 2 end.
 Error seek(uint16_t handle, uint8_t whence, int32_t offset, uint32_t& position);
 bool is_device(uint16_t handle);
+// True when standard input is a file that has been read to its end.
+bool input_ended();
 Error get_file_time(uint16_t handle, uint16_t& time, uint16_t& date);
 Error set_file_time(uint16_t handle, uint16_t time, uint16_t date);
 Error duplicate(uint16_t handle, uint16_t& copy);

@@ -34,7 +34,7 @@ static bool confirmed() {
         say("\r\n");
         if (!answer.empty() && answer[0] == 'Y') return true;
         if (!answer.empty() && answer[0] == 'N') return false;
-        if (!dos::is_device(dos::STDIN)) return false;  // redirected input that has run out
+        if (dos::input_ended()) return false;  // a redirected input that has run out answers no
     }
 }
 

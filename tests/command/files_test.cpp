@@ -44,7 +44,7 @@ TEST_F(Files, DelOfEverythingAsksFirst) {
 
 TEST_F(Files, ConfirmationAndPauseFromRedirectedInput) {
     files({"A.DAT", "B.TXT"});
-    pc.write("C:\\ANSWERS.TXT", "y\r\n");
+    pc.write("C:\\ANSWERS.TXT", "x\r\ny\r\n");
     pc.write("C:\\EMPTY.TXT", "");
     pc.write("C:\\KEY.TXT", "k");
     // no keys at all: each answer comes from the file, and an input that runs out answers no
@@ -55,7 +55,7 @@ TEST_F(Files, ConfirmationAndPauseFromRedirectedInput) {
     ASSERT_EQ(o.status, 0) << o.err << o.screen;
     EXPECT_TRUE(w().empty());
     // what the file answered is echoed after the question, as a typed answer is
-    EXPECT_TRUE(o.shows("Are you sure (Y/N)?y\n")) << o.screen;
+    EXPECT_TRUE(o.shows("Are you sure (Y/N)?x\nAre you sure (Y/N)?y\n")) << o.screen;
     o = pc.run("PAUSE <C:\\KEY.TXT");
     ASSERT_EQ(o.status, 0) << o.err << o.screen;
     EXPECT_NE(o.row_of("Strike a key when ready . . ."), 0) << o.screen;

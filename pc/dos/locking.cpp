@@ -1,11 +1,11 @@
 // Record locking (5Ch), as DOS 3.3 gives it with SHARE loaded: AL = 0 locks, AL = 1 unlocks the
 // region of CX:DX offset and SI:DI length in the file of handle BX.
 //
-// A lock is a host byte-range lock on the open file description (F_OFD_SETLKW), so that a program
+// A lock is a host byte-range lock on the open file description (F_OFD_SETLK), so that a program
 // of another machine whose drive shares the same host folder (two workstations on one server
-// volume) waits for it. Unlike DOS, which refuses at once with error 33 when another workstation
-// holds a region, the PC waits until the region is free: a lock is held only for the length of
-// one data-file operation, and waiting is what the kit's lock callers do anyway.
+// volume) sees it. As in DOS, a region another workstation holds is refused at once with error
+// 33: the program decides whether to try again, and a region held for long (a workstation waiting
+// for its operator) cannot hang it.
 //
 // Within one program the host would not keep two handles of the same file apart (or would let one
 // wait for the other forever), so the program's own regions are kept here and DOS's rules are
@@ -58,7 +58,7 @@ void lock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint32_
                                  : held.handle.lock() == f;
         if (same_file && held.overlaps(start, length)) return r.fail(LOCK_VIOLATION);
     }
-    if (fd >= 0 && length > 0 && !host_lock(fd, F_WRLCK, start, length, true)) return r.fail(LOCK_VIOLATION);
+    if (fd >= 0 && length > 0 && !host_lock(fd, F_WRLCK, start, length, false)) return r.fail(LOCK_VIOLATION);
     regions().push_back(region);
     r.ok();
 }

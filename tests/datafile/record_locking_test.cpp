@@ -1,11 +1,9 @@
 // DOS record locking (5Ch): DOS's rules within one program, and a region that a program of another
-// machine sharing the folder waits for.
+// machine sharing the folder is refused while it is held.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include "pc/config.h"
 #include "pc/machine.h"
@@ -79,7 +77,7 @@ TEST(RecordLocking, DosRulesWithinOneProgram) {
     close_file(c);
 }
 
-TEST(RecordLocking, AProgramOfAnotherMachineWaitsForALockedRegion) {
+TEST(RecordLocking, AProgramOfAnotherMachineIsRefusedALockedRegionUntilItIsFree) {
     TempDir server;
     testing_support::write_file(server / "SHARED.DAT", std::string(1000, 'x'));
     std::string toml = pc::default_config_text() + "\n[drive.F]\nfolder = \"" + server.path() +
@@ -92,29 +90,36 @@ TEST(RecordLocking, AProgramOfAnotherMachineWaitsForALockedRegion) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // the other workstation: on each word from the test, tries the region that overlaps the
+        // test's and answers with the DOS error
         two.boot_here();
         uint16_t h = open_file("F:\\SHARED.DAT");
-        char go;
-        if (read(to_child[0], &go, 1) != 1) _exit(2);
-        auto t0 = std::chrono::steady_clock::now();
-        uint16_t error = locking(0, h, 200, 100);  // overlaps the other machine's region
-        long waited = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
-        locking(1, h, 200, 100);
-        long result[2] = {error, waited};
-        if (write(to_parent[1], result, sizeof result) != sizeof result) _exit(2);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            char go;
+            if (read(to_child[0], &go, 1) != 1) _exit(2);
+            uint16_t error = locking(0, h, 200, 100);
+            if (error == 0) locking(1, h, 200, 100);
+            if (write(to_parent[1], &error, sizeof error) != sizeof error) _exit(2);
+        }
         _exit(0);
     }
 
     one.boot_here();
     uint16_t h = open_file("F:\\SHARED.DAT");
     ASSERT_EQ(locking(0, h, 250, 100), 0);
+    uint16_t error = 0xFFFF;
     ASSERT_EQ(write(to_child[1], "g", 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(locking(1, h, 250, 100), 0);
-    long result[2] = {-1, -1};
-    ASSERT_EQ(read(to_parent[0], result, sizeof result), ssize_t(sizeof result));
-    EXPECT_EQ(result[0], 0);
-    EXPECT_GE(result[1], 250);
+    pollfd answer{to_parent[0], POLLIN, 0};
+    bool answered = poll(&answer, 1, 2000) == 1;
+    EXPECT_TRUE(answered) << "the other workstation was kept waiting for the region";
+    if (!answered) locking(1, h, 250, 100);  // let it go on
+    ASSERT_EQ(read(to_parent[0], &error, sizeof error), ssize_t(sizeof error));
+    EXPECT_EQ(error, LOCK_VIOLATION);  // refused at once, as DOS does
+    if (answered) ASSERT_EQ(locking(1, h, 250, 100), 0);
+
+    ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    ASSERT_EQ(read(to_parent[0], &error, sizeof error), ssize_t(sizeof error));
+    EXPECT_EQ(error, 0);  // free again
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

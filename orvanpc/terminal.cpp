@@ -121,7 +121,8 @@ public:
         cursor_style_ = capability("Ss");
         cursor_style_reset_ = capability("Se");
         can_blink = !capability("blink").empty();
-        std::string reset = capability("sgr0") + capability("cnorm") + cursor_style_reset_ + capability("rmcup");
+        std::string reset =
+            capability("sgr0") + capability("cnorm") + cursor_style_reset_ + capability("rmkx") + capability("rmcup");
         emergency.reset_size = std::min(reset.size(), sizeof emergency.reset);
         std::memcpy(emergency.reset, reset.data(), emergency.reset_size);
         emergency.in_fd = in_fd_;
@@ -130,8 +131,11 @@ public:
         struct sigaction fatal {};
         fatal.sa_handler = restore_and_die;
         fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
-        // The run's own handlers take over SIGINT, SIGTERM and SIGHUP once it serves.
-        for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &fatal, nullptr);
+        // Every signal that ends a process by default; the run's own handlers take over SIGINT,
+        // SIGTERM and SIGHUP once it serves.
+        for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS, SIGQUIT, SIGINT, SIGTERM, SIGHUP, SIGPIPE,
+                        SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR})
+            sigaction(sig, &fatal, nullptr);
         if (resize_pipe[0] < 0 && pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
             throw Failure(EXIT_CANNOT_RUN, std::string("cannot make a pipe: ") + strerror(errno));
         struct sigaction resize {};

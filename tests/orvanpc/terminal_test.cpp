@@ -57,6 +57,8 @@ public:
         std::istringstream modes(read_file(file("stty.txt")));
         std::set<std::string> words{std::istream_iterator<std::string>(modes), std::istream_iterator<std::string>()};
         for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) EXPECT_TRUE(words.count(mode)) << mode;
+        // off the alternate screen, the cursor and keypad keys in their normal mode
+        EXPECT_EQ(t.format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}"), "0 0 0");
     }
 
 private:
@@ -334,7 +336,10 @@ TEST(Terminal, ACrashOrASignalGivesTheTerminalBack) {
         const char* message;
     } cases[] = {{true, SIGSEGV, "orvanpc exit 1", "ended by signal 11"},
                  {false, SIGTERM, "orvanpc exit 1", "orvanpc: interrupted"},
-                 {false, SIGSEGV, "orvanpc exit 139", "orvanpc exit 139"}};
+                 {false, SIGSEGV, "orvanpc exit 139", "orvanpc exit 139"},
+                 {false, SIGQUIT, "orvanpc exit 131", "orvanpc exit 131"},
+                 {false, SIGUSR1, "orvanpc exit 138", "orvanpc exit 138"},
+                 {false, SIGALRM, "orvanpc exit 142", "orvanpc exit 142"}};
     for (const Case& c : cases) {
         TerminalMachine m;
         TmuxTerminal t(m.run_line("crash"));

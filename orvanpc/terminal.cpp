@@ -457,12 +457,7 @@ private:
     void paint_status() {
         if (too_small_) return;
         if (status_shown_) {
-            std::string text = message_.empty() ? drives_text() : " " + message_;
-            const std::string keys = "F11 next S-F11 prev F12 eject S-F12 menu C-F10 quit ";
-            size_t room = size_t(COLUMNS) - keys.size();
-            if (message_.empty() && text.size() > room) text.resize(room);
-            if (text.size() < room) text.resize(room, ' ');
-            if (message_.empty()) text += keys;
+            std::string text = message_.empty() ? drives_and_hotkeys() : " " + message_;
             text.resize(size_t(COLUMNS), ' ');
             if (text != status_) {
                 status_ = text;
@@ -475,6 +470,18 @@ private:
         bool shown = cursor.visible && !menu_.open;
         if (shown) wmove(stdscr, cursor.row, cursor.col);
         tty_.update(shown, cursor.underline);
+    }
+
+    // What the drives hold, then the hotkeys at the right: told in fewer words when the
+    // diskettes' names need the room, always at least one blank apart.
+    std::string drives_and_hotkeys() {
+        static const std::string legends[] = {"F11 next S-F11 prev F12 eject S-F12 menu C-F10 quit ",
+                                              "F11 S-F11 F12 S-F12 menu C-F10 quit ", "S-F12 menu C-F10 quit "};
+        std::string drives = drives_text();
+        size_t shortest = std::size(legends) - 1, chosen = 0;
+        while (chosen < shortest && drives.size() >= COLUMNS - legends[chosen].size()) ++chosen;
+        drives.resize(COLUMNS - legends[chosen].size() - 1, ' ');
+        return drives + " " + legends[chosen];
     }
 
     // " A: KIT1 (2/3)  B: empty", read again when a drive's generation changes.

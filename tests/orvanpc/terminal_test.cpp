@@ -236,17 +236,18 @@ TEST(Terminal, DiskettesSwapWithHotkeysTheMenuAndOrvanpcInsert) {
         "[floppy.B]\ntype = \"1.44M\"\n";
     TerminalMachine m(floppies, "colour", 2);
     const char* names[] = {"one", "two", "three"};
+    const char* labels[] = {"DISK1", "DISK2", "PROGRAMS-03"};  // a label of 11, as long as DOS has them
     for (int i = 0; i < 3; ++i) {
         std::string d = m.folder() + "/diskettes/d" + std::to_string(i + 1);
         write_file(d + "/DISK.TXT", std::string("disk ") + names[i] + "\r\n");
-        write_file(d + "/.diskette.toml", "label = \"DISK" + std::to_string(i + 1) + "\"\n");
+        write_file(d + "/.diskette.toml", std::string("label = \"") + labels[i] + "\"\n");
     }
     write_file(m.folder() + "/diskettes/spare.img", std::string(1024, '\0'));
     TmuxTerminal t(m.run_line("disks", "--events " + m.file("events.txt")));
     auto status = [&](const std::string& text) {
         return t.wait_for([&](const Pane& p) { return p.row(25).find(text) != std::string::npos; }).row(25);
     };
-    EXPECT_NE(status("A: empty  B: empty").find("A: empty  B: empty"), std::string::npos);
+    EXPECT_EQ(status("A: empty  B: empty"), " A: empty  B: empty         F11 next S-F11 prev F12 eject S-F12 menu C-F10 quit");
 
     t.keys({"F11"});
     EXPECT_NE(status("A: DISK1 (1/3)").find("DISK1 (1/3)"), std::string::npos);
@@ -271,22 +272,23 @@ TEST(Terminal, DiskettesSwapWithHotkeysTheMenuAndOrvanpcInsert) {
     Pane menu = t.wait_for_text("Diskettes of the machine");
     EXPECT_TRUE(menu.contains("(no diskette: eject)"));
     EXPECT_TRUE(menu.contains("A:  DISK2        stack A: 2/3   diskettes/d2"));
-    EXPECT_TRUE(menu.contains("DISK3        stack A: 3/3   diskettes/d3"));
+    EXPECT_TRUE(menu.contains("PROGRAMS-03  stack A: 3/3   diskettes/d3"));
     EXPECT_TRUE(menu.contains("diskettes/     diskettes/spare.img"));
     t.keys({"Down", "Down", "Down"});
     t.type("b");
-    EXPECT_NE(status("B: DISK3").find("B: DISK3"), std::string::npos);
+    // longer names: the hotkeys in fewer words, still apart from them
+    EXPECT_EQ(status("B: PROGRAMS-03"), " A: DISK2 (2/3)  B: PROGRAMS-03             F11 S-F11 F12 S-F12 menu C-F10 quit");
     EXPECT_FALSE(t.capture().contains("Diskettes of the machine"));
     // the menu's first entry ejects
     t.keys({"S-F12"});
     t.wait_for_text("Diskettes of the machine");
     t.keys({"Enter"});
-    EXPECT_NE(status("A: empty").find("A: empty  B: DISK3"), std::string::npos);
+    EXPECT_NE(status("A: empty").find("A: empty  B: PROGRAMS-03"), std::string::npos);
 
     // another terminal's orvanpc insert shows at once
     RunResult r = orvanpc({"insert", "A:", m.folder() + "/diskettes/d3"}, m.folder());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(status("A: DISK3 (3/3)").find("DISK3 (3/3)"), std::string::npos);
+    EXPECT_EQ(status("A: PROGRAMS-03 (3/3)"), " A: PROGRAMS-03 (3/3)  B: PROGRAMS-03       F11 S-F11 F12 S-F12 menu C-F10 quit");
     t.keys({"F1"});
     t.wait_for_text("disk three");
 

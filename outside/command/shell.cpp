@@ -125,13 +125,17 @@ void run_line(const std::string& line) {
     }
 }
 
-// The prompt: read a line, run it, until EXIT.
+// The prompt: read a line, run it, until EXIT, or until the file standard input is redirected
+// to has no more lines (where DOS would wait for ever).
 static void interactive() {
     for (;;) {
         if (shell.echo_on) show_prompt();
         std::string line = dos::read_line(LONGEST_LINE, false);
         say("\r\n");
-        if (skip_delimiters(line).empty()) continue;
+        if (skip_delimiters(line).empty()) {
+            if (dos::input_ended()) return;
+            continue;
+        }
         run_line(line);
         run_batches();
         if (shell.leaving) {

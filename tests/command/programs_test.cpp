@@ -87,6 +87,16 @@ TEST(Redirection, OutputToFilesAndDevices) {
     EXPECT_FALSE(pc.exists("C:\\NUL"));
 }
 
+TEST(Redirection, ThePromptReadsItsLinesFromAFile) {
+    DosMachine pc;
+    pc.write("C:\\LINES.TXT", "ECHO from the file\r\nCD KIT\r\n");
+    // the file has no EXIT: its end ends the prompt
+    Outcome o = pc.run("COMMAND <LINES.TXT");
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_EQ(o.row_of("C:\\>ECHO from the file") + 1, o.row_of("from the file")) << o.screen;
+    EXPECT_NE(o.row_of("C:\\KIT>"), 0) << o.screen;
+}
+
 TEST(Redirection, AChildWritesIntoTheRedirectedOutput) {
     DosMachine pc;
     // the outer COMMAND takes the redirection; the inner one, a child, inherits the handles

@@ -11,6 +11,9 @@ namespace command {
 
 enum class LineRead { ok, end, missing };
 
+// What is kept of a batch line as read; its parameters may still make it short enough.
+constexpr size_t LONGEST_READ = 1024;
+
 // Reads the line of a batch file that starts at offset. DOS opens the file afresh for each line,
 // so what is read is the file as it is now. A line ends at LF (a CR before it is dropped); the
 // file ends at its end or at a Ctrl-Z.
@@ -41,7 +44,7 @@ static LineRead read_batch_line(const std::string& path, uint32_t offset, std::s
                 ended = true;
                 break;
             }
-            if (line.size() <= 1024) line += c;  // enough to know the line is too long
+            if (line.size() <= LONGEST_READ) line += c;  // enough to know the line is too long
         }
     }
     dos::close(h);
@@ -101,9 +104,11 @@ std::string substitute(const std::string& line, const std::vector<std::string>& 
 
 static std::string env_value(const std::string& name) { return env_get(name); }
 
+// DOS keeps 127 characters of a line once its parameters are put in; run_line refuses a longer
+// one whole rather than run a cut command.
 static void run_batch_line(const std::string& raw) {
     const std::vector<std::string>& params = shell.batches.back().params;
-    if (raw.size() > LONGEST_LINE) {
+    if (raw.size() > LONGEST_READ) {
         say_line(msg::LINE_TOO_LONG);
         return;
     }

@@ -99,11 +99,17 @@ TEST(Batch, ALineLongerThanDosTakesIsRefusedWhole) {
     DosMachine pc;
     pc.write("C:\\KEEP.DAT", "kept");
     // cut at 127 characters this line would still delete KEEP.DAT
-    pc.batch("C:\\LONG.BAT", {"@ECHO OFF", "DEL KEEP.DAT" + std::string(120, ' ') + "X", "ECHO next line"});
+    // the length that counts is the line's with its parameters put in: empty ones shorten it
+    std::string empty_parameters;
+    for (int i = 0; i < 70; ++i) empty_parameters += "%1";
+    pc.batch("C:\\LONG.BAT", {"@ECHO OFF", "DEL KEEP.DAT" + std::string(120, ' ') + "X", "ECHO next line",
+                               "ECHO short" + empty_parameters});
     Outcome o = pc.run("LONG");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(pc.read("C:\\KEEP.DAT"), "kept");
-    EXPECT_TRUE(o.shows("Line too long\nnext line")) << o.screen;
+    EXPECT_TRUE(o.shows("Line too long\nnext line\nshort\n")) << o.screen;
+    o = pc.run("LONG " + std::string(2, 'x'));  // and a parameter can make a line too long
+    EXPECT_TRUE(o.shows("Line too long\nnext line\nLine too long\n")) << o.screen;
 }
 
 TEST(Batch, ForEachFileOfASet) {

@@ -13,8 +13,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t SEEK_ERROR = 25;
-
 constexpr uint8_t CON = 1;
 constexpr uint8_t NUL = 2;
 
@@ -170,20 +168,20 @@ void write(Regs& r) {
 }
 
 // 42h: AL the origin (0 start, 1 file pointer, 2 end), CX:DX a signed offset; DX:AX the new
-// pointer. A pointer before the start of the file is refused (DOS would keep it and fail later).
+// pointer. DOS counts in 32 bits and refuses no position: one before the start of the file wraps
+// to beyond any end, where reads find nothing and writes find no room.
 void seek(Regs& r) {
     OpenHandle* f = handle_get(r.bx);
     if (!f) return r.fail(doserr::INVALID_HANDLE);
     if (r.al() > 2) return r.fail(doserr::INVALID_FUNCTION);
-    int64_t offset = int32_t(uint32_t(r.cx) << 16 | r.dx);
-    int64_t at = 0;
+    uint32_t offset = uint32_t(r.cx) << 16 | r.dx;
+    uint32_t at = 0;
     if (!f->device) {
-        int64_t base = r.al() == 0 ? 0 : r.al() == 1 ? int64_t(f->position) : int64_t(f->file->size());
+        uint32_t base = r.al() == 0 ? 0 : r.al() == 1 ? f->position : f->file->size();
         at = base + offset;
-        if (at < 0 || at > int64_t(UINT32_MAX)) return r.fail(SEEK_ERROR);
-        f->position = uint32_t(at);
+        f->position = at;
     }
-    r.dx = uint16_t(uint64_t(at) >> 16);
+    r.dx = uint16_t(at >> 16);
     r.ax = uint16_t(at);
     r.ok();
 }

@@ -163,11 +163,23 @@ TEST_F(Files, FilePointer) {
     read(h, 10, &got);
     EXPECT_EQ(got, "789");
 
-    EXPECT_TRUE(seek(h, 0, 2).ok());
-    EXPECT_FALSE(seek(h, 1, -5).ok()) << "before the start of the file";
-    EXPECT_EQ(seek(h, 1, 0).r.ax, 2) << "a refused move leaves the pointer";
     EXPECT_EQ(seek(h, 3, 0).error(), doserr::INVALID_FUNCTION);
     EXPECT_EQ(seek(99, 0, 0).error(), doserr::INVALID_HANDLE);
+
+    // DOS refuses no position: one before the start wraps in 32 bits, beyond every end, where a
+    // read finds nothing and a write no room; the file stays as it was.
+    ASSERT_TRUE(seek(h, 0, 2).ok());
+    Result before = seek(h, 1, -5);
+    ASSERT_TRUE(before.ok()) << "DOS keeps a pointer before the start of the file";
+    EXPECT_EQ(uint32_t(before.r.dx) << 16 | before.r.ax, 0xFFFFFFFDu);
+    EXPECT_EQ(uint32_t(seek(h, 1, 0).r.dx) << 16 | seek(h, 1, 0).r.ax, 0xFFFFFFFDu);
+    ASSERT_TRUE(read(h, 10, &got).ok());
+    EXPECT_EQ(got, "");
+    Result w = write(h, "lost");
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.r.ax, 0);
+    Result end = seek(h, 2, -10);
+    EXPECT_EQ(uint32_t(end.r.dx) << 16 | end.r.ax, 0u) << "the file kept its ten bytes";
 
     // Writing beyond the end fills the gap with zeros.
     seek(h, 0, 12);

@@ -197,23 +197,78 @@ TEST(SystemServices, SetDateTakesOnlyDaysTheMonthHas) {
 TEST(MemoryServices, FreeMemoryIsTheConfiguredLessResidentAndAllocated) {
     TestMachine m(toml_with("display = \"colour\"\nfree_memory = 400000"));
     m.boot_here();
-    pc::Regs ask;
-    ask.ax = 0x4800;
-    ask.bx = 0xFFFF;
-    ask = dos(ask);
+    auto allocate = [](uint16_t paragraphs) {
+        pc::Regs r;
+        r.ax = 0x4800;
+        r.bx = paragraphs;
+        return dos(r);
+    };
+    pc::Regs ask = allocate(0xFFFF);
     EXPECT_TRUE(ask.carry());
     EXPECT_EQ(ask.ax, pc::doserr::INSUFFICIENT_MEMORY);
-    EXPECT_EQ(ask.bx, 400000 / 16);
+    EXPECT_EQ(ask.bx, 400000 / 16) << "BX = FFFFh tells the free memory";
 
-    pc::Regs take;
-    take.ax = 0x4800;
-    take.bx = 1000;
-    EXPECT_FALSE(dos(take).carry());
-    pc::machine().kernel->resident_bytes = 16000;
-    pc::Regs again;
-    again.ax = 0x4800;
-    again.bx = 0xFFFF;
-    EXPECT_EQ(dos(again).bx, 400000 / 16 - 1000 - 1000);
+    pc::machine().kernel->resident_bytes = 16000;  // a resident program holds 1000 paragraphs
+    pc::Regs take = allocate(1000);
+    ASSERT_FALSE(take.carry());
+    EXPECT_EQ(allocate(0xFFFF).bx, 400000 / 16 - 1000 - 1000);
+    EXPECT_TRUE(allocate(400000 / 16 - 2000 + 1).carry());
+    EXPECT_EQ(allocate(400000 / 16 - 2000 + 1).bx, 400000 / 16 - 2000);
+}
+
+TEST(MemoryServices, BlocksComeBackFreedAndResizedAsDosKeepsThem) {
+    TestMachine m(toml_with("display = \"colour\"\nfree_memory = 160000"));  // 10000 paragraphs
+    m.boot_here();
+    auto call = [](uint8_t ah, uint16_t es, uint16_t bx) {
+        pc::Regs r;
+        r.set_ah(ah);
+        r.es = es;
+        r.bx = bx;
+        return dos(r);
+    };
+    auto largest = [&] { return call(0x48, 0, 0xFFFF).bx; };
+
+    pc::Regs a = call(0x48, 0, 4000), b = call(0x48, 0, 4000);
+    ASSERT_FALSE(a.carry());
+    ASSERT_FALSE(b.carry());
+    EXPECT_EQ(b.ax, a.ax + 4000) << "first fit, one above the other";
+    EXPECT_EQ(largest(), 2000);
+    // Taking and giving back again and again leaves the memory as it was.
+    for (int i = 0; i < 50; ++i) {
+        pc::Regs c = call(0x48, 0, 2000);
+        ASSERT_FALSE(c.carry()) << i;
+        ASSERT_FALSE(call(0x49, c.ax, 0).carry()) << i;
+    }
+    EXPECT_EQ(largest(), 2000);
+
+    ASSERT_FALSE(call(0x49, a.ax, 0).carry());
+    EXPECT_EQ(largest(), 4000) << "the freed block and the rest lie apart";
+    EXPECT_EQ(call(0x48, 0, 3000).ax, a.ax) << "the lowest block that fits";
+
+    struct Case {
+        const char* what;
+        uint8_t ah;
+        uint16_t es, bx;
+        uint16_t error, bx_after;
+    } cases[] = {
+        {"free a block that is none", 0x49, 0x5000, 0, 9, 0},
+        {"free the free memory after a block", 0x49, uint16_t(a.ax + 3000), 0, 9, 0},
+        {"resize a block that is none", 0x4A, 0x7777, 10, 9, 10},
+        {"grow into the block above", 0x4A, a.ax, 4001, pc::doserr::INSUFFICIENT_MEMORY, 4000},
+        {"grow up to it", 0x4A, a.ax, 4000, 0, 4000},
+        {"shrink", 0x4A, b.ax, 100, 0, 100},
+        {"grow the top block past the end", 0x4A, b.ax, 6001, pc::doserr::INSUFFICIENT_MEMORY, 6000},
+        {"the program's own memory", 0x4A, pc::PSP_SEGMENT, 100, 0, 100},
+        {"free the environment", 0x49, pc::ENV_SEGMENT, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        pc::Regs r = call(c.ah, c.es, c.bx);
+        EXPECT_EQ(r.carry() ? r.ax : 0, c.error) << c.what;
+        if (c.ah == 0x4A) {
+            EXPECT_EQ(r.bx, c.bx_after) << c.what;
+        }
+    }
+    EXPECT_EQ(largest(), 5900) << "B took 100 paragraphs";
 }
 
 TEST(Programs, StubsNameOnlyRegisteredPrograms) {

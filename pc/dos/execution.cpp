@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pc/channel.h"
+#include "pc/dos/critical.h"
 #include "pc/dos/handles.h"
 #include "pc/dos/paths.h"
 #include "pc/dos/services.h"
@@ -22,19 +23,20 @@ struct Loaded {
     std::string dos_path;
 };
 
-// Finds the registered program a stub on a drive names. Returns a DOS error code.
+// Finds the registered program a stub on a drive names. Returns a DOS error code: a missing
+// drive is "path not found" as for any path, and a device error goes through int 24h first.
 uint8_t load_stub(const std::string& name, Loaded& out) {
     ResolvedPath where;
-    if (uint8_t e = resolve_path(name, where)) return e;
+    Drive* d = nullptr;
+    if (uint8_t e = resolve_for_service(name, where, d)) return e;
     if (where.parts.empty()) return doserr::FILE_NOT_FOUND;
-    Drive* d = machine().drive(where.drive);
-    if (!d) return doserr::INVALID_DRIVE;
     std::unique_ptr<File> f;
-    Status s = d->open(where.parts, OpenFor::read, f);
+    Status s = with_critical(where.drive, [&] { return d->open(where.parts, OpenFor::read, f); });
     if (!s.ok()) return s.error;
+    if (!f) return doserr::FILE_NOT_FOUND;  // an ignored device error left no file
     char head[80];
     uint32_t got = 0;
-    s = f->read(0, head, sizeof head, got);
+    s = with_critical(where.drive, [&] { return f->read(0, head, sizeof head, got); });
     if (!s.ok()) return s.error;
     auto program = stub_program(std::string(head, got));
     if (!program) return doserr::INVALID_FORMAT;

@@ -290,7 +290,13 @@ TEST(Programs, ExecRefusesWhatIsNoProgram) {
     m.boot_here();
     write_file(m.drive_c() + "/DATA.EXE", "MZ not a stub");
     write_file(m.drive_c() + "/SHELL.EXE", "ORVANPC-PROGRAM /bin/sh\r\n");
-    write_file(m.drive_c() + "/VERLIFT.EXE", pc::stub_text("VERLIFT"));
+    write_file(m.drive_c() + "/KIT/START.EXE", pc::stub_text("START"));
+    // The empty floppy drive A: asks the program's critical-error handler, which fails the call.
+    std::vector<int> device_errors;
+    pc::machine().mem.set_vector(0x24, pc::machine().host_address([&](pc::Regs& r) {
+        device_errors.push_back(r.di & 0xFF);
+        r.set_al(3);
+    }));
     struct Case {
         std::string path;
         uint16_t error;
@@ -299,6 +305,11 @@ TEST(Programs, ExecRefusesWhatIsNoProgram) {
         {"C:\\SHELL.EXE", pc::doserr::INVALID_FORMAT},
         {"C:\\MISSING.EXE", pc::doserr::FILE_NOT_FOUND},
         {"C:\\NODIR\\X.EXE", pc::doserr::PATH_NOT_FOUND},
+        {"Q:\\X.EXE", pc::doserr::PATH_NOT_FOUND},  // a drive the machine does not have
+        {"C:\\..\\KIT\\START.EXE", pc::doserr::PATH_NOT_FOUND},
+        {"C:\\KIT\\ST<RT.EXE", pc::doserr::FILE_NOT_FOUND},
+        {"C:\\KIT", pc::doserr::ACCESS_DENIED},
+        {"A:\\START.EXE", pc::doserr::FAIL_ON_INT24},
     };
     pc::Memory& mem = pc::machine().mem;
     mem.write8(pc::DATA_SEGMENT, 0x400, 0);
@@ -318,6 +329,7 @@ TEST(Programs, ExecRefusesWhatIsNoProgram) {
         EXPECT_TRUE(r.carry()) << c.path;
         EXPECT_EQ(r.ax, c.error) << c.path;
     }
+    EXPECT_EQ(device_errors, std::vector<int>({pc::deverr::NOT_READY}));
 }
 
 TEST(Programs, AChainRecordIsForTheNextProgramOnly) {

@@ -135,7 +135,10 @@ void dos_execution(Regs& r) {
         m.self().exit_type = 3;
         throw ProgramExit{r.al()};
     case 0x4D:
+        // DOS hands the code out once: a second call finds 0.
         r.ax = uint16_t(m.self().exit_type << 8 | m.self().return_code);
+        m.self().exit_type = 0;
+        m.self().return_code = 0;
         r.ok();
         break;
     case 0x62: r.bx = PSP_SEGMENT; break;

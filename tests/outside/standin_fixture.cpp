@@ -58,14 +58,12 @@ int StandInTest::run(const std::string& program, const std::string& tail, const 
     if (exec.carry()) throw std::runtime_error("cannot run " + program + ": DOS error " + std::to_string(exec.ax));
     pc::Regs code;
     code.ax = 0x4D00;
-    return dos(code).al();
+    code = dos(code);
+    exit_type_ = code.ah();
+    return code.al();
 }
 
-int StandInTest::exit_type() {
-    pc::Regs code;
-    code.ax = 0x4D00;
-    return dos(code).ah();
-}
+int StandInTest::exit_type() { return exit_type_; }
 
 std::string StandInTest::screen() const {
     std::string text;

@@ -41,6 +41,7 @@ protected:
     pc::Memory& mem() { return pc::machine().mem; }
 
     testing_support::TestMachine m;
+    int exit_type_ = 0;  // DOS tells the end of a child once (4Dh): run() keeps it
 };
 
 }  // namespace outside_test

@@ -356,6 +356,19 @@ TEST(Programs, EnvironmentBlocksRoundTrip) {
     EXPECT_TRUE(pc::env_entries(pc::env_block({})).empty());
 }
 
+// DOS hands out a child's return code and how it ended once; a second 4Dh finds 0.
+TEST(Programs, TheReturnCodeIsToldOnce) {
+    TestMachine m;
+    m.boot_here();
+    pc::machine().self().return_code = 7;
+    pc::machine().self().exit_type = 3;
+    pc::Regs r;
+    r.ax = 0x4D00;
+    EXPECT_EQ(dos(r).ax, 0x0307);
+    EXPECT_FALSE(dos(r).carry());
+    EXPECT_EQ(dos(r).ax, 0);
+}
+
 TEST(MemoryAccess, BlocksWrapAtTheSegmentAndStayInTheirWindow) {
     TestMachine m;
     m.boot_here();

@@ -113,6 +113,7 @@ public:
         noecho();
         nonl();
         keypad(stdscr, TRUE);
+        define_terminal_keys();
         nodelay(stdscr, TRUE);
         intrflush(stdscr, FALSE);
         idlok(stdscr, TRUE);  // whole-screen scrolls go out as scrolls
@@ -293,6 +294,22 @@ private:
 
 // ---- The front-end ----
 
+// Where an escape sequence that starts at typed[at] (code, function key) ends, the index of its
+// last character; `at` when none starts there. Esc [ with parameters and a final character, or
+// Esc O and one character, come from a key in one read: a person cannot type them as fast.
+size_t unknown_sequence_end(const std::vector<std::pair<int, bool>>& typed, size_t at) {
+    auto plain = [&](size_t i) { return i < typed.size() && !typed[i].second; };
+    if (!plain(at) || typed[at].first != 27 || !plain(at + 1)) return at;
+    if (typed[at + 1].first == 'O') return plain(at + 2) ? at + 2 : at;
+    if (typed[at + 1].first != '[') return at;
+    for (size_t i = at + 2; plain(i); ++i) {
+        int c = typed[i].first;
+        if (c >= 0x40 && c <= 0x7E) return i;  // the final character
+        if (c < 0x20 || c > 0x3F) return at;   // neither parameter nor intermediate: no sequence
+    }
+    return at;
+}
+
 class TerminalFrontEnd : public FrontEnd {
 public:
     TerminalFrontEnd(Tty& tty, Run& run)
@@ -353,6 +370,12 @@ public:
             auto [code, function_key] = typed_now[i];
             if (function_key && code == KEY_RESIZE) {
                 layout();
+                continue;
+            }
+            // An escape sequence the terminal's entry does not tell is a key the PC has no use
+            // for, not an Esc and some text.
+            if (size_t end = unknown_sequence_end(typed_now, i); end > i) {
+                i = end;
                 continue;
             }
             if (!function_key && code == 27 && !menu_.open && i + 1 < typed_now.size() && !typed_now[i + 1].second)

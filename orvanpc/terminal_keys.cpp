@@ -1,5 +1,7 @@
 #include "orvanpc/terminal_keys.h"
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "pc/screen_text.h"
@@ -51,7 +53,25 @@ std::optional<pc::ScriptKey> character(char32_t c) {
     return pc::ScriptKey{pc::character_key(*byte), name};
 }
 
+// The keys of the numeric keypad, as a VT100 sends them in application mode (Esc O and the
+// final), with the character and scan code of the PC's keypad. Their key codes are our own,
+// far above those ncurses gives out.
+constexpr int KEYPAD_CODE = 0x3000;
+struct KeypadKey {
+    char final;
+    uint8_t ascii, scan;
+};
+constexpr KeypadKey KEYPAD[] = {{'p', '0', 0x52}, {'q', '1', 0x4F}, {'r', '2', 0x50}, {'s', '3', 0x51},
+                                {'t', '4', 0x4B}, {'u', '5', 0x4C}, {'v', '6', 0x4D}, {'w', '7', 0x47},
+                                {'x', '8', 0x48}, {'y', '9', 0x49}, {'n', '.', 0x53}, {'k', '+', 0x4E},
+                                {'m', '-', 0x4A}, {'j', '*', 0x37}, {'o', '/', 0x35}, {'M', '\r', 0x1C}};
+
 std::optional<pc::ScriptKey> function(int code) {
+    if (code >= KEYPAD_CODE && code < KEYPAD_CODE + int(std::size(KEYPAD))) {
+        const KeypadKey& k = KEYPAD[code - KEYPAD_CODE];
+        if (k.ascii == '\r') return named("ENTER");
+        return pc::ScriptKey{{k.ascii, k.scan}, "\"" + std::string(1, char(k.ascii)) + "\""};
+    }
     // F1-F10 alone, with Shift, Ctrl and Alt (ncurses counts them on: F13 is Shift-F1, F25
     // Ctrl-F1, F49 Alt-F1), as the PC numbers them from 59, 84, 94 and 104.
     struct Bank {
@@ -94,6 +114,24 @@ std::optional<pc::ScriptKey> alt_key(int code) {
     if (code == '-') return scan_only(0x82, name);
     if (code == '=') return scan_only(0x83, name);
     return std::nullopt;
+}
+
+void define_terminal_keys() {
+    for (size_t i = 0; i < std::size(KEYPAD); ++i) define_key((std::string("\033O") + KEYPAD[i].final).c_str(), KEYPAD_CODE + int(i));
+    // F1-F12 with xterm's modifier parameter (2 Shift, 5 Ctrl, 3 Alt) as ncurses numbers them
+    // (F13 is Shift-F1, F25 Ctrl-F1, F49 Alt-F1), where the terminfo entry has no such key.
+    struct Modifier {
+        int parameter, offset;
+    };
+    constexpr Modifier MODIFIERS[] = {{2, 12}, {5, 24}, {3, 48}};
+    constexpr const char* KEYS[] = {"1;%dP", "1;%dQ", "1;%dR", "1;%dS", "15;%d~", "17;%d~",
+                                    "18;%d~", "19;%d~", "20;%d~", "21;%d~", "23;%d~", "24;%d~"};
+    for (const Modifier& m : MODIFIERS)
+        for (int n = 0; n < 12; ++n) {
+            char sequence[16] = "\033[";
+            std::snprintf(sequence + 2, sizeof sequence - 2, KEYS[n], m.parameter);
+            if (key_defined(sequence) == 0) define_key(sequence, KEY_F(n + 1 + m.offset));
+        }
 }
 
 std::optional<pc::ScriptKey> pc_key(int code, bool function_key) {

@@ -14,4 +14,10 @@ std::optional<pc::ScriptKey> pc_key(int code, bool function_key);
 // and the key's scan code (digits 120-129). nullopt for other keys.
 std::optional<pc::ScriptKey> alt_key(int code);
 
+// Teaches ncurses the keys that terminals send beyond what their terminfo entry tells: the
+// numeric keypad in application mode (Esc O p to y, which ncurses would read as Esc, O and a
+// letter) and the function keys with Shift, Ctrl and Alt in xterm's form (as GNU screen passes
+// them on). Call once the terminal is in keypad mode.
+void define_terminal_keys();
+
 }  // namespace orvanpc

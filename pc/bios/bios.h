@@ -42,7 +42,8 @@ int64_t host_monotonic_ns();
 }  // namespace pc
 
 namespace pc {
-// The speaker: a beep (BEL), and a tone of hz for ticks of 1/18.2 s; both are events.
+// The speaker: a beep (BEL), and a tone of hz for ticks of 1/18.2 s (a fraction of one too, as
+// BASIC's SOUND takes it); both are events.
 void beep();
-void tone(int hz, int ticks);
+void tone(int hz, double ticks);
 }  // namespace pc

@@ -197,6 +197,23 @@ TEST(Terminal, KeysReachTheBiosBufferAsThePcGivesThem) {
     EXPECT_TRUE(p.contains("orvanpc exit 0"));
 }
 
+TEST(Terminal, KeysTheTerminalsEntryDoesNotTellAreStillKeys) {
+    // screen's entry has no modified function keys, neither entry the keypad's application keys
+    for (const char* term : {"screen", "tmux-256color"}) {
+        TerminalMachine m;
+        TmuxTerminal t(m.run_line("keys"), 80, 26, term);
+        t.wait_for_text("KEYECHO keys");
+        t.keys({"KP1", "KP0", "KP.", "KP+", "KPEnter", "S-F1", "C-F2", "M-F3"});
+        // keys the PC does not have are no Esc and some text
+        t.keys({"C-Left", "S-Up", "C-PPage"});
+        EXPECT_EQ(t.wait_for_text("[6A00]").row(2), "[5400][5F00][6A00]") << term;
+        EXPECT_EQ(t.capture().row(1), "10.+") << term;
+        t.keys({"C-F10"});
+        m.expect_terminal_given_back(t, "orvanpc exit 0");
+        EXPECT_TRUE(t.capture().contains("the operator quit")) << term;
+    }
+}
+
 TEST(Terminal, OutputAppearsWhileTheProgramWorksAndKeysWaitInTheBuffer) {
     TerminalMachine m;
     TmuxTerminal t(m.run_line("/PROGRESS 3 work"));

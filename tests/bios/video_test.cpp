@@ -216,7 +216,8 @@ TEST(Speaker, BeepAndToneAreEvents) {
     auto& con = m.boot_here();
     pc::beep();
     pc::tone(880, 9);
+    pc::tone(1200, 0.3);  // the kit's tones last fractions of a tick
     video(0x0E07);
-    EXPECT_EQ(con.events, (std::vector<std::string>{"beep", "tone 880 9", "beep"}));
+    EXPECT_EQ(con.events, (std::vector<std::string>{"beep", "tone 880 9", "tone 1200 0.3", "beep"}));
     EXPECT_EQ(cursor(), std::make_pair(0, 0));
 }

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 
+#include "pc/process/programs.h"
 #include "tests/command/machine_fixture.h"
+#include "tools/arc_format.h"
+#include "tools/fixture.h"
 
 using namespace command_tests;
 
@@ -178,6 +182,92 @@ TEST_F(ConversionBatches, FinconvSaysWhatItDidNotFind) {
     ASSERT_EQ(o.status, 0) << o.err << o.screen;
     EXPECT_TRUE(pc.list("ORVAN\\DATA0").empty());
     EXPECT_NE(o.row_of("File not found"), 0) << o.screen;  // DEL *.COM and the others find nothing
+}
+
+// One data directory from release 2 to re-indexed, with the package's stand-ins: COMMAND runs
+// each command as the conversion gives it (through C:\COMMAND /C, the data directory current), and
+// the directory holds afterwards what the conversion expects of it.
+TEST_F(ConversionBatches, ADataDirectoryFromReleaseTwoToReindexed) {
+    const std::string PGM = "C:\\ORVAN\\";
+    fixture::DataFolder release2;
+    release2.modules = fixture::present_codes();
+    std::map<std::string, std::string> release2_bytes;
+    for (const std::string& name : fixture::write_data_folder(pc.host(D), release2)) release2_bytes[name] = pc.read(D + name);
+    for (const char* name : {"QXPRNTRS.DAT", "QXDEPT.DAT", "JTDEPT.DAT", "MOSPOT.DAT", "ORVANOPR.DAT", "QXIDX.DAT",
+                             "QXIDX.IDX", "GLMASTER.IDX", "PBMASTER.IDX", "CLIENT.IDX", "PRINTER.CTL", "GLLOG.TXT"})
+        file(name);
+    pc.write(PGM + "ORVANTRM.DAT", "terms");
+    pc.write(PGM + "ORVANTRM.IDX", "terms index");
+    // the conversion tools, as the Conversion diskettes bring them into the directory
+    pc.stub(D + "PKXARC.COM", "PKXARC");
+    pc.write(D + "223.ARC", arc::build({{"TWO23.EXE", pc::stub_text("TWO23")}}));
+    std::vector<arc::Entry> reindexing{{"C1REIDX.CTL", "GLCONTRL.DAT\r\n"}};
+    for (const char* program : {"MARK", "RB4", "RELEASE", "START", "VLXREIDX"})
+        reindexing.push_back({std::string(program) + ".EXE", pc::stub_text(program)});
+    pc.write(D + "REINDX.ARC", arc::build(reindexing));
+    auto through_command = [](const std::vector<std::string>& commands) {
+        std::vector<std::string> lines{"CD \\ORVAN\\DATA0"};
+        for (const std::string& c : commands) lines.push_back("C:\\COMMAND /C " + c);
+        lines.push_back("EXIT");
+        return typed(lines);
+    };
+
+    pc.batch(D + "UNARC.BAT", unarc_lines());
+    Outcome o = pc.session(through_command({D + "UNARC.BAT", "TWO23",
+                                            "COPY " + PGM + "ORVANTRM.DAT " + D + "ORVANTRM.DAT >NUL:",
+                                            "COPY " + PGM + "ORVANTRM.IDX " + D + "ORVANTRM.IDX >NUL:",
+                                            "COPY " + D + "QXIDX.DAT " + PGM + "QXIDX.DAT >NUL:",
+                                            "COPY " + D + "QXIDX.IDX " + PGM + "QXIDX.IDX >NUL:"}));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    pc.batch(D + "FINCONV.BAT", finconv_lines());
+    pc.batch(D + "CONVERT3.BAT", convert3_lines());
+    // the release-2 data files are .OLD now, but ORVAN*.DAT and QXPRNTRS.DAT; JTDEPT's took QXDEPT's place
+    for (const auto& [name, bytes] : release2_bytes) {
+        std::string base = name.substr(0, name.find('.'));
+        if (base.compare(0, 5, "ORVAN") == 0) {
+            EXPECT_EQ(pc.read(D + name), bytes) << name;
+            EXPECT_FALSE(pc.exists(D + base + ".OLD")) << name;
+        } else {
+            EXPECT_EQ(pc.read(D + base + ".OLD"), bytes) << name;
+            EXPECT_EQ(pc.read(D + name), "ORVAN3 " + base + ".OLD\r\n" + bytes) << name;  // TWO23's release-3 form
+        }
+    }
+    EXPECT_TRUE(pc.exists(D + "QXPRNTRS.DAT"));
+    EXPECT_FALSE(pc.exists(D + "QXPRNTRS.OLD"));
+    EXPECT_EQ(pc.read(D + "QXDEPT.OLD"), "JTDEPT.DAT of release 2\r\n");
+    EXPECT_FALSE(pc.exists(D + "JTDEPT.OLD"));
+    for (const char* gone : {"GLMASTER.IDX", "GLLOG.TXT", "QXIDX.IDX", "BAD.BAD"}) EXPECT_FALSE(pc.exists(D + gone)) << gone;
+    EXPECT_EQ(pc.read(D + "PRINTER.CTL"), "PRINTER.CTL of release 2\r\n");
+    EXPECT_EQ(pc.read(D + "CLIENT.IDX"), "CLIENT.IDX of release 2\r\n");
+    for (const char* tool : {"TWO23.EXE", "RB4.EXE", "VLXREIDX.EXE", "C1REIDX.CTL", "CONVERT.TMP"})
+        EXPECT_TRUE(pc.exists(D + tool)) << tool;
+    EXPECT_EQ(pc.read(D + "ORVANTRM.IDX"), "terms index");
+    EXPECT_EQ(pc.read(PGM + "QXIDX.DAT"), pc.read(D + "QXIDX.DAT"));
+    EXPECT_FALSE(pc.exists(PGM + "QXIDX.IDX"));  // its index went with DEL *.IDX: that COPY fails unseen
+    EXPECT_FALSE(o.shows("File not found")) << o.screen;
+
+    o = pc.session(through_command({D + "CONVERT3.BAT",
+                                    "COPY " + D + "ORVANTRM.IDX " + PGM + "ORVANTRM.IDX >NUL:",
+                                    "COPY " + D + "MOSPOT.DAT " + D + "MOSPOT.OLD >NUL:"}));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    EXPECT_TRUE(pc.exists(D + "ORVANOPR.IDX")) << o.screen;
+    EXPECT_EQ(pc.read(D + "GLCONTRL.IDX").compare(0, 25, "ORVAN3 INDEX OF GLCONTRL."), 0);
+    EXPECT_EQ(pc.read(D + "MOSPOT.OLD"), pc.read(D + "MOSPOT.DAT"));
+    EXPECT_EQ(pc.read(PGM + "ORVANTRM.IDX"), pc.read(D + "ORVANTRM.IDX"));
+    for (const std::string& name : pc.list("ORVAN\\DATA0"))
+        EXPECT_TRUE(name == "MOSPOT.OLD" || name.size() < 4 || name.substr(name.size() - 4) != ".OLD") << name;
+    EXPECT_NE(o.row_of(" If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to"), 0) << o.screen;
+
+    // by hand, the cleanup takes the tools and the batch files and leaves the data
+    o = pc.session(through_command({D + "FINCONV.BAT"}));
+    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    for (const std::string& name : pc.list("ORVAN\\DATA0")) {
+        std::string ext = name.substr(name.find('.') + 1);
+        EXPECT_TRUE(ext != "EXE" && ext != "COM" && ext != "ARC" && ext != "BAT") << name;
+        EXPECT_NE(name.compare(0, 8, "ORVANTRM"), 0) << name;
+    }
+    EXPECT_TRUE(pc.exists(D + "GLCONTRL.DAT"));
+    EXPECT_TRUE(pc.exists(D + "ORVAN.DAT"));
 }
 
 class Convert3 : public ConversionBatches {

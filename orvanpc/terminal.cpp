@@ -744,7 +744,10 @@ int run_on_terminal(const RunOptions& options) {
             TerminalFrontEnd front(tty, run);
             status = run.serve(start, front);
         } catch (...) {
+            // The screen as the failure left it stays in sight, as at any other end of a run.
             tty.give_back();
+            std::fputs(last_screen(pc::screen_record(m.mem, m.kernel->display)).c_str(), stdout);
+            std::fflush(stdout);
             std::fputs(tty.log_text().c_str(), stderr);
             throw;
         }

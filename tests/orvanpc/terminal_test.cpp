@@ -353,12 +353,13 @@ TEST(Terminal, ACrashOrASignalGivesTheTerminalBack) {
         int signal;
         const char* exit_line;
         const char* message;
-    } cases[] = {{true, SIGSEGV, "orvanpc exit 1", "ended by signal 11"},
-                 {false, SIGTERM, "orvanpc exit 1", "orvanpc: interrupted"},
-                 {false, SIGSEGV, "orvanpc exit 139", "orvanpc exit 139"},
-                 {false, SIGQUIT, "orvanpc exit 131", "orvanpc exit 131"},
-                 {false, SIGUSR1, "orvanpc exit 138", "orvanpc exit 138"},
-                 {false, SIGALRM, "orvanpc exit 142", "orvanpc exit 142"}};
+        bool screen_kept;  // the PC's last screen printed once the terminal is back
+    } cases[] = {{true, SIGSEGV, "orvanpc exit 1", "ended by signal 11", true},
+                 {false, SIGTERM, "orvanpc exit 1", "orvanpc: interrupted", true},
+                 {false, SIGSEGV, "orvanpc exit 139", "orvanpc exit 139", false},
+                 {false, SIGQUIT, "orvanpc exit 131", "orvanpc exit 131", false},
+                 {false, SIGUSR1, "orvanpc exit 138", "orvanpc exit 138", false},
+                 {false, SIGALRM, "orvanpc exit 142", "orvanpc exit 142", false}};
     for (const Case& c : cases) {
         TerminalMachine m;
         TmuxTerminal t(m.run_line("crash"));
@@ -367,6 +368,7 @@ TEST(Terminal, ACrashOrASignalGivesTheTerminalBack) {
         kill(std::stoi(c.to_the_program ? program : parent_of(program)), c.signal);
         m.expect_terminal_given_back(t, c.exit_line);
         EXPECT_TRUE(t.capture().contains(c.message)) << c.message;
+        EXPECT_EQ(t.capture().contains("KEYECHO crash"), c.screen_kept) << c.message;
         // the machine's programs do not outlive their run (a zombie waiting for its reaper is gone)
         t.wait_for([&](const Pane&) { return !running(program); });
         EXPECT_FALSE(running(program)) << program;

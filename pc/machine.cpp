@@ -50,11 +50,6 @@ int64_t host_local_now() {
     return int64_t(now) + tm.tm_gmtoff;
 }
 
-void copy_text(char* to, size_t size, const std::string& from) {
-    std::memset(to, 0, size);
-    std::memcpy(to, from.data(), std::min(size - 1, from.size()));
-}
-
 void init_memory(uint8_t* shared, const MachineConfig& config) {
     Memory mem(shared, nullptr);
     // DOS's and the BIOS's services answer the low vectors; the user interrupts are free (0:0).
@@ -102,8 +97,8 @@ void init_kernel(Kernel& k, const MachineConfig& config) {
         s.network = d.network;
         s.cluster = d.cluster;
         s.capacity_kb = uint32_t(d.size / 1024);
-        copy_text(s.label, sizeof s.label, d.label);
-        copy_text(s.host, sizeof s.host, d.folder);
+        set_slot_text(s.label, d.label);
+        set_slot_text(s.host, d.folder);
     }
     for (const FloppyConfig& f : config.floppies) {
         DriveSlot& s = k.drives[f.letter - 'A'];
@@ -111,9 +106,9 @@ void init_kernel(Kernel& k, const MachineConfig& config) {
         s.floppy_type = diskette_type_index(f.type);
         s.cluster = diskette_type(s.floppy_type).cluster;
         s.capacity_kb = diskette_type(s.floppy_type).bytes / 1024;
-        copy_text(s.host, sizeof s.host, f.disk);
+        set_slot_text(s.host, f.disk);
     }
-    for (DriveSlot& s : k.drives) copy_text(s.cwd, sizeof s.cwd, "\\");
+    for (DriveSlot& s : k.drives) set_slot_text(s.cwd, "\\");
     k.current_drive = 2;
     if (k.drives[2].kind == DriveKind::none) {
         for (int i = 0; i < DRIVE_COUNT; ++i)
@@ -122,7 +117,7 @@ void init_kernel(Kernel& k, const MachineConfig& config) {
 
     k.depth = 0;
     ProcessSlot& root = k.processes[0];
-    copy_text(root.program, sizeof root.program, "C:\\COMMAND.COM");
+    set_slot_text(root.program, "C:\\COMMAND.COM");
     std::string env = env_block({"COMSPEC=C:\\COMMAND.COM", "PATH=", "PROMPT=$p$g"});
     std::memcpy(root.env, env.data(), env.size());
     root.env_size = uint16_t(env.size());
@@ -301,7 +296,7 @@ Drive* Machine::drive(int index) {
 
 void set_diskette(DriveSlot& slot, const std::string& host_path) {
     slot.generation.fetch_add(1);
-    copy_text(slot.host, sizeof slot.host, host_path);
+    set_slot_text(slot.host, host_path);
     slot.generation.fetch_add(1);
 }
 

@@ -4,8 +4,10 @@
 // Each DOS program is one host process; it attaches to its machine at start-up (run_program) and
 // reaches it only through intr() and the memory.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -117,6 +119,17 @@ void detach();
 // Maps a booted machine's memory and kernel for a front-end (orvanpc), without becoming one of
 // its programs: machine().mem and machine().kernel work, the rest does not.
 Machine& map_machine(const std::string& state_dir);
+// The kernel keeps its texts zero-terminated in fixed slots: fills a slot with text (cut where
+// the terminator must go, zeros after it), and reads one back.
+template <size_t N>
+void set_slot_text(char (&slot)[N], const std::string& text) {
+    std::memset(slot, 0, N);
+    std::memcpy(slot, text.data(), std::min(N - 1, text.size()));
+}
+template <size_t N>
+std::string slot_text(const char (&slot)[N]) {
+    return std::string(slot, strnlen(slot, N));
+}
 // Puts a diskette (its host path, "" for none) into a floppy drive's slot. The slot's generation
 // is odd while the path is being written, so that a program never opens a half-written path.
 void set_diskette(DriveSlot& slot, const std::string& host_path);

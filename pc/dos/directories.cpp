@@ -58,10 +58,7 @@ void change_dir(Regs& r) {
             return r.fail(doserr::PATH_NOT_FOUND);
         if (!s.ok()) return r.fail(s.error);
     }
-    std::string cwd = path_from_root(where.parts);
-    DriveSlot& slot = machine().kernel->drives[where.drive];
-    std::memset(slot.cwd, 0, sizeof slot.cwd);
-    std::memcpy(slot.cwd, cwd.data(), std::min(cwd.size(), sizeof slot.cwd - 1));
+    set_slot_text(machine().kernel->drives[where.drive].cwd, path_from_root(where.parts));
     r.ok();
 }
 

@@ -104,9 +104,7 @@ uint8_t resolve_path(const std::string& name, ResolvedPath& out, bool wildcards)
 
     DosPath parts;
     if (rest.empty() || !separator(rest[0])) {
-        const char* cwd = k->drives[drive].cwd;
-        for (const std::string& p : pieces(std::string(cwd, strnlen(cwd, sizeof k->drives[drive].cwd))))
-            parts.push_back(p);
+        for (const std::string& p : pieces(slot_text(k->drives[drive].cwd))) parts.push_back(p);
     }
     std::vector<std::string> given = pieces(rest);
     for (size_t i = 0; i < given.size(); ++i) {

@@ -3,17 +3,14 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
-
 #include "pc/drives/diskette_folder.h"
 #include "pc/drives/host_folder.h"
 #include "pc/drives/no_diskette.h"
+#include "pc/machine.h"
 
 namespace pc {
 
 namespace {
-
-std::string slot_text(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 // A diskette in a floppy drive: a diskette folder, or an image file.
 std::unique_ptr<Drive> open_diskette(const DriveSlot& slot, const std::string& host) {
@@ -28,11 +25,11 @@ std::unique_ptr<Drive> open_diskette(const DriveSlot& slot, const std::string& h
 }  // namespace
 
 std::unique_ptr<Drive> open_drive(const DriveSlot& slot) {
-    std::string host = slot_text(slot.host, sizeof slot.host);
+    std::string host = slot_text(slot.host);
     switch (slot.kind) {
     case DriveKind::folder:
         return std::make_unique<HostFolder>(host, uint64_t(slot.capacity_kb) * 1024, slot.cluster,
-                                            slot_text(slot.label, sizeof slot.label));
+                                            slot_text(slot.label));
     case DriveKind::floppy:
         if (host.empty()) return std::make_unique<NoDiskette>(deverr::NOT_READY);
         return open_diskette(slot, host);

@@ -94,8 +94,7 @@ std::string env_block(const std::vector<std::string>& entries) {
 }
 
 void write_slot(ProcessSlot& slot, const ProgramStart& p) {
-    std::memset(slot.program, 0, sizeof slot.program);
-    std::memcpy(slot.program, p.dos_path.data(), std::min(sizeof slot.program - 1, p.dos_path.size()));
+    set_slot_text(slot.program, p.dos_path);
     // DOS's command tail starts with the blank that followed the program name.
     std::string tail = p.tail.empty() || p.tail[0] == ' ' ? p.tail : " " + p.tail;
     uint8_t count = uint8_t(std::min<size_t>(tail.size(), 126));

@@ -1,10 +1,13 @@
 // Programs end to end, as orvanpc runs them: exec, exit codes, chaining, inheritance.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "pc/process/programs.h"
 #include "tests/support/harness.h"
 
 using namespace testing_support;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -87,4 +90,29 @@ TEST(ProgramsRun, RedirectedInputFeedsDosLineInput) {
     write_file(pc.m.drive_c() + "/IN.TXT", "typed by a file\r\nsecond line\r\n");
     pc.run("C:\\KIT\\PCTEST LINE <C:\\IN.TXT");
     EXPECT_NE(pc.screen().find("[typed by a file]"), std::string::npos) << pc.screen();
+}
+
+// A registered program that is not built fails its exec as a missing file does. The PC finds its
+// programs beside its own executable, so a folder holding only some of them shows it.
+TEST(ProgramsRun, ARegisteredProgramThatIsNotBuiltIsAMissingFile) {
+    TempDir dir;
+    std::string bin = dir / "bin";
+    fs::create_directories(bin);
+    for (const char* built : {"orvanpc", "command", "pctest"}) {
+        std::error_code ec;
+        fs::create_hard_link(bin_dir() + "/" + built, bin + "/" + built, ec);
+        if (ec) fs::copy_file(bin_dir() + "/" + built, bin + "/" + built);
+    }
+    std::string m = dir / "m";
+    ASSERT_EQ(run_host({bin + "/orvanpc", "new", m}).status, 0);
+    ASSERT_EQ(run_host({bin + "/orvanpc", "stubs", "-m", m, "C:\\KIT", "PCTEST", "PARMSHOW"}).status, 0)
+        << "a stub names a registered program, built or not";
+    std::string line = "C:\\KIT\\PCTEST EXEC C:\\KIT\\PARMSHOW.EXE";
+    RunResult r = run_host({bin + "/orvanpc", "run", "-m", m, "--events", dir / "events", "--", line});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(run_host({bin + "/orvanpc", "screen", "-m", m}).out.find("exec error 2"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "events").find("exec C:\\KIT\\PARMSHOW.EXE"), std::string::npos);
+    // The same stub starts the program where it is built.
+    orvanpc({"run", "--events", dir / "events", "--", line}, m);
+    EXPECT_NE(read_file(dir / "events").find("exec C:\\KIT\\PARMSHOW.EXE"), std::string::npos);
 }

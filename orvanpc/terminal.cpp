@@ -439,9 +439,15 @@ private:
             std::string text = "orvanpc: the PC's screen needs a terminal of 80x25 characters (80x26 with the status line); "
                                "this one has " + std::to_string(COLS) + "x" + std::to_string(LINES) +
                                ". Enlarge it, or press Ctrl-F10 to quit.";
-            int row = 0;
-            for (size_t at = 0; at < text.size() && row < LINES; at += size_t(std::max(COLS, 1)), ++row)
-                mvwaddnstr(stdscr, row, 0, text.c_str() + at, std::max(COLS, 1));
+            // Wrapped between words, so that a narrow terminal still reads it.
+            size_t width = size_t(std::max(COLS, 1)), at = 0;
+            for (int row = 0; at < text.size() && row < LINES; ++row) {
+                size_t end = std::min(text.size(), at + width);
+                if (size_t blank = text.rfind(' ', end); end < text.size() && blank != std::string::npos && blank > at)
+                    end = blank;
+                mvwaddnstr(stdscr, row, 0, text.c_str() + at, int(end - at));
+                at = text.find_first_not_of(' ', end);
+            }
             tty_.update(false, false);
             return;
         }

@@ -324,6 +324,12 @@ TEST(Terminal, ASmallTerminalGetsAMessageUntilItIsEnlarged) {
     Pane small = t.wait_for_text("needs a terminal of 80x25");
     EXPECT_FALSE(small.contains("KEYECHO resize"));
     EXPECT_TRUE(small.contains("this one has 60x20"));
+    // wrapped between words
+    t.resize(40, 10);
+    Pane narrow = t.wait_for_text("has 40x10");
+    const char* lines[] = {"orvanpc: the PC's screen needs a", "terminal of 80x25 characters (80x26 with",
+                           "the status line); this one has 40x10.", "Enlarge it, or press Ctrl-F10 to quit."};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(narrow.row(r), lines[r]);
     t.resize(80, 25);
     Pane no_status = t.wait_for_text("KEYECHO resize");
     EXPECT_FALSE(no_status.contains("needs a terminal"));

@@ -364,8 +364,10 @@ int run_program(int argc, char** argv, int (*entry)()) {
     }
     try {
         code = entry();
+        // A return is a normal end, whatever end the program's last child had.
+        the_machine.self().exit_type = 0;
     } catch (const ProgramExit& e) {
-        code = e.code;
+        code = e.code;  // whatever ended the program set its end type
     }
     handles_close_all();
     detach();

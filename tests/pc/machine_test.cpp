@@ -23,6 +23,25 @@ pc::Regs dos(pc::Regs r) {
     return r;
 }
 
+// 4Bh of path with the command tail and this program's environment; the registers after it.
+pc::Regs exec(const std::string& path, const std::string& tail) {
+    pc::Memory& mem = pc::machine().mem;
+    mem.write8(pc::DATA_SEGMENT, 0x400, uint8_t(tail.size()));
+    mem.write(pc::DATA_SEGMENT, 0x401, tail.data(), tail.size());
+    mem.write8(pc::DATA_SEGMENT, uint16_t(0x401 + tail.size()), 0x0D);
+    mem.write16(pc::DATA_SEGMENT, 0x300, 0);
+    mem.write16(pc::DATA_SEGMENT, 0x302, 0x400);
+    mem.write16(pc::DATA_SEGMENT, 0x304, pc::DATA_SEGMENT);
+    mem.write_asciiz(pc::DATA_SEGMENT, 0, path);
+    pc::Regs r;
+    r.ax = 0x4B00;
+    r.ds = pc::DATA_SEGMENT;
+    r.dx = 0;
+    r.es = pc::DATA_SEGMENT;
+    r.bx = 0x300;
+    return dos(r);
+}
+
 }  // namespace
 
 TEST(Boot, EquipmentByteFollowsTheDisplayAndFloppies) {
@@ -311,21 +330,8 @@ TEST(Programs, ExecRefusesWhatIsNoProgram) {
         {"C:\\KIT", pc::doserr::ACCESS_DENIED},
         {"A:\\START.EXE", pc::doserr::FAIL_ON_INT24},
     };
-    pc::Memory& mem = pc::machine().mem;
-    mem.write8(pc::DATA_SEGMENT, 0x400, 0);
-    mem.write8(pc::DATA_SEGMENT, 0x401, 0x0D);
-    mem.write16(pc::DATA_SEGMENT, 0x300, 0);
-    mem.write16(pc::DATA_SEGMENT, 0x302, 0x400);
-    mem.write16(pc::DATA_SEGMENT, 0x304, pc::DATA_SEGMENT);
     for (const Case& c : cases) {
-        mem.write_asciiz(pc::DATA_SEGMENT, 0, c.path);
-        pc::Regs r;
-        r.ax = 0x4B00;
-        r.ds = pc::DATA_SEGMENT;
-        r.dx = 0;
-        r.es = pc::DATA_SEGMENT;
-        r.bx = 0x300;
-        r = dos(r);
+        pc::Regs r = exec(c.path, "");
         EXPECT_TRUE(r.carry()) << c.path;
         EXPECT_EQ(r.ax, c.error) << c.path;
     }
@@ -367,6 +373,20 @@ TEST(Programs, TheReturnCodeIsToldOnce) {
     EXPECT_EQ(dos(r).ax, 0x0307);
     EXPECT_FALSE(dos(r).carry());
     EXPECT_EQ(dos(r).ax, 0);
+}
+
+// A program that ran a resident child and then returned ended normally, whatever its child did.
+TEST(Programs, AProgramsEndIsItsOwnNotItsLastChilds) {
+    TestMachine m;
+    m.boot_here();
+    write_file(m.drive_c() + "/PCTEST.EXE", pc::stub_text("PCTEST"));
+    write_file(m.drive_c() + "/MARK.COM", pc::stub_text("MARK"));
+    pc::Regs r;
+    r.ax = 0x4D00;
+    ASSERT_FALSE(exec("C:\\MARK.COM", "").carry());
+    EXPECT_EQ(dos(r).ax, 0x0300) << "MARK stays resident";
+    ASSERT_FALSE(exec("C:\\PCTEST.EXE", " SPAWN C:\\MARK.COM").carry());
+    EXPECT_EQ(dos(r).ax, 0x0000) << "PCTEST returned after its child stayed resident";
 }
 
 TEST(MemoryAccess, BlocksWrapAtTheSegmentAndStayInTheirWindow) {

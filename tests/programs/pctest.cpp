@@ -10,6 +10,7 @@
 //   PCTEST WRITE FILE text     creates FILE holding text (3Ch, 40h, 3Eh)
 //   PCTEST TYPE FILE           prints FILE's bytes (3Dh, 3Fh); DOS's error code on failure
 //   PCTEST EXEC PATH [tail]    runs PATH as a child (4Bh) and prints its return code (4Dh)
+//   PCTEST SPAWN PATH [tail]   runs PATH as a child (4Bh) and does not ask how it ended
 //   PCTEST CHAIN PATH text     chains to PATH handing over text
 //   PCTEST RECORD              prints the hand-over record it was chained with, or "no record"
 //   PCTEST BEEP                sounds the speaker (BEL through DOS 02h)
@@ -132,7 +133,7 @@ int type_file(const std::string& name) {
     return 0;
 }
 
-int exec_child(const std::string& path, const std::string& tail) {
+int exec_child(const std::string& path, const std::string& tail, bool ask_return_code = true) {
     std::string t = " " + tail;
     mem().write8(pc::DATA_SEGMENT, TAIL_AT, uint8_t(t.size()));
     mem().write(pc::DATA_SEGMENT, TAIL_AT + 1, t.data(), t.size());
@@ -145,6 +146,7 @@ int exec_child(const std::string& path, const std::string& tail) {
     r.bx = PARAMS_AT;
     r = call21(r);
     if (r.carry()) return print("exec error " + std::to_string(r.ax)), 1;
+    if (!ask_return_code) return 0;
     Regs rc;
     rc.ax = 0x4D00;
     rc = call21(rc);
@@ -196,6 +198,7 @@ int pctest_main() {
     if (verb == "WRITE" && w.size() > 1) return write_file(w[1], rest(tail, 2));
     if (verb == "TYPE" && w.size() > 1) return type_file(w[1]);
     if (verb == "EXEC" && w.size() > 1) return exec_child(w[1], rest(tail, 2));
+    if (verb == "SPAWN" && w.size() > 1) return exec_child(w[1], rest(tail, 2), false);
     if (verb == "CHAIN" && w.size() > 1) {
         uint8_t e = pc::chain(w[1], "RECORD", rest(tail, 2));
         return print("chain error " + std::to_string(e)), 1;

@@ -60,11 +60,14 @@ TEST(Batch, IfConditions) {
                                "IF ERRORLEVEL 0 ECHO 10 always",
                                "IF %2==x ECHO wrong 11",
                                "IF ERRORLEVEL x ECHO wrong 12",
-                               "IF EXIST C:\\DATA\\GLPA.CTL"});
+                               "IF EXIST C:\\DATA\\GLPA.CTL",
+                               "IF EXIST C:\\DATA\\NUL ECHO 13 the folder is there",
+                               "IF EXIST C:\\NONE\\NUL ECHO wrong 14",
+                               "IF EXIST NUL ECHO 15 here too"});
     Outcome o = pc.run("CONDS yes");
     ASSERT_EQ(o.status, 0) << o.err;
     for (const char* line : {"1 exists", "2 a wildcard matches", "3 not there", "5 equal", "6 case counts",
-                             "8 three or more", "9 below four", "10 always"})
+                             "8 three or more", "9 below four", "10 always", "13 the folder is there", "15 here too"})
         EXPECT_NE(o.row_of(line), 0) << line << "\n" << o.screen;
     EXPECT_FALSE(o.shows("wrong")) << o.screen;
     EXPECT_TRUE(o.shows("10 always\nSyntax error\nSyntax error\nSyntax error")) << o.screen;

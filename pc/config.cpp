@@ -190,7 +190,7 @@ DriveConfig read_drive(const Reader& r, char letter, const toml::table& t) {
             std::string l = r.text(v, key);
             if (l.size() > 11) r.fail(v, "label \"" + l + "\" is longer than 11 characters");
             for (char& ch : l) {
-                if (static_cast<unsigned char>(ch) < 0x20 || std::string_view("\"*+,./:;<=>?[\\]|").find(ch) != std::string_view::npos)
+                if (!label_character(ch))
                     r.fail(v, "label \"" + l + "\" holds a character a DOS volume label cannot have");
                 ch = char(std::toupper(static_cast<unsigned char>(ch)));
             }
@@ -260,6 +260,11 @@ Rb4Config read_rb4(const Reader& r, const toml::table& t) {
 }
 
 }  // namespace
+
+bool label_character(char c) {
+    return static_cast<unsigned char>(c) >= 0x20 &&
+           std::string_view("\"*+,./:;<=>?[\\]|").find(c) == std::string_view::npos;
+}
 
 // Why a host path cannot be a diskette, or "" when it can be one.
 std::string diskette_problem(const std::string& host_path) {

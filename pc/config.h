@@ -60,6 +60,9 @@ MachineConfig load_config(const std::string& machine_dir);
 // .img or .ima image"), or "" when it is a diskette folder or an image file.
 std::string diskette_problem(const std::string& host_path);
 
+// True for a character a DOS volume label may hold: what a file name takes, and blanks.
+bool label_character(char c);
+
 // The text of a fresh machine.toml as `orvanpc new` writes it.
 std::string default_config_text();
 

@@ -4,7 +4,6 @@
 
 #include <toml++/toml.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,12 +24,6 @@ struct Fault {
 };
 
 int line_of(const toml::node& n) { return int(n.source().begin.line); }
-
-// Labels take what file names take, and blanks.
-bool label_char(char ch) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    return c >= 0x20 && !std::strchr("\"*+,./:;<=>?[\\]|", c);
-}
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -68,7 +61,7 @@ void read_settings(const toml::table& root, DisketteSettings& out) {
             std::string label = text_value(v, key);
             if (label.size() > 11) throw Fault{line_of(v), "label \"" + label + "\" is longer than 11 characters"};
             for (char c : label)
-                if (!label_char(c)) throw Fault{line_of(v), "label \"" + label + "\" holds a character DOS refuses in a label"};
+                if (!label_character(c)) throw Fault{line_of(v), "label \"" + label + "\" holds a character DOS refuses in a label"};
             out.label = upper(label);
         } else if (key == "type") {
             std::string type = text_value(v, key);

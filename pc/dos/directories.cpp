@@ -139,6 +139,7 @@ void rename(Regs& r) {
 // index.
 
 constexpr size_t RECORD = 43;
+constexpr uint8_t DEVICE = 0x40;  // the attribute DOS gives a device a search finds
 constexpr uint32_t SEARCH_OVER = 0xFFFFFFFF;
 constexpr size_t SNAPSHOTS = 32;
 constexpr size_t DIRECTORIES = 65535;
@@ -238,9 +239,18 @@ Status list_matches(const SearchDir& where, const std::string& pattern, uint8_t 
             if (fcb_match(pattern, padded(dots, 11))) out.push_back({dots, attr::DIRECTORY, self.time, self.date, 0});
     }
     if (pattern.find('?') == std::string::npos) {
+        std::string one = dotted_name(pattern);
+        // A device is in every directory there is, as DOS finds it: "IF EXIST C:\KIT\NUL" tells
+        // whether C:\KIT exists.
+        if (device_name(one)) {
+            DirEntry device{one, DEVICE, 0, 0, 0};
+            dos_stamp_now(device.time, device.date);
+            out.push_back(device);
+            return {};
+        }
         // One name: look it up rather than list a directory that may hold thousands.
         DosPath path = dir;
-        path.push_back(dotted_name(pattern));
+        path.push_back(one);
         DirEntry e;
         Status s = stat_entry(drive, d, path, e);
         if (s.ok() && wanted(e, mask)) out.push_back(e);

@@ -211,6 +211,36 @@ TEST_F(Find, TheDirectorysOwnEntriesByName) {
     EXPECT_EQ(find_first("C:\\P\\Q\\", 0x10).error(), doserr::PATH_NOT_FOUND) << "no name to look for";
 }
 
+// A device is found in every directory there is, which is how a batch file's
+// "IF EXIST C:\DIR\NUL" tells whether a directory exists.
+TEST_F(Find, DeviceNamesAreFoundInEveryDirectoryThatExists) {
+    write_file(host("T/FILE.DAT"), "x");
+    struct Case {
+        const char* pattern;
+        uint16_t mask, error;
+        const char* name;
+    } cases[] = {
+        {"C:\\T\\NUL", 0, 0, "NUL"},
+        {"C:\\T\\nul.txt", 0x16, 0, "NUL.TXT"},
+        {"C:\\CON", 0, 0, "CON"},
+        {"PRN", 0, 0, "PRN"},
+        {"C:\\NODIR\\NUL", 0, doserr::PATH_NOT_FOUND, ""},
+        {"C:\\T\\FILE.DAT\\NUL", 0, doserr::PATH_NOT_FOUND, ""},
+        {"C:\\T\\NUL*.*", 0, doserr::FILE_NOT_FOUND, ""},  // a pattern names no device
+        {"C:\\NUL", attr::VOLUME, doserr::FILE_NOT_FOUND, ""},
+    };
+    for (const Case& c : cases) {
+        Result f = find_first(c.pattern, c.mask);
+        EXPECT_EQ(f.error(), c.error) << c.pattern;
+        if (!f.ok()) continue;
+        EXPECT_EQ(found().name, c.name) << c.pattern;
+        EXPECT_EQ(found().attr, 0x40) << c.pattern;
+        EXPECT_EQ(found().size, 0u) << c.pattern;
+        EXPECT_EQ(find_next().error(), doserr::NO_MORE_FILES) << c.pattern;
+    }
+    EXPECT_FALSE(testing_support::exists(host("T/NUL"))) << "no file is made for a device";
+}
+
 TEST_F(Find, UnreadableRecordsEndTheSearch) {
     mem().write(DATA_SEGMENT, DTA_AT, std::string(43, '\0').data(), 43);
     pc::Regs r;

@@ -167,13 +167,11 @@ void goto_command(const std::string& arguments) {
     end_batch();
 }
 
-// A device is found in every directory there is, so "IF EXIST C:\ORVAN\NUL" asks whether the
+// DOS finds a device in every directory there is, so "IF EXIST C:\ORVAN\NUL" tells whether the
 // directory C:\ORVAN exists.
 static bool any_file(const std::string& pattern) {
     dos::Found f;
-    if (!names_device(pattern)) return dos::find_first(pattern, dos::FILES, f) == 0;
-    dos::Error e = dos::find_first(split_path(pattern).directory + "*.*", dos::WITH_DIRECTORIES, f);
-    return e == 0 || e == 2 || e == 18;  // found, or a directory that holds nothing
+    return dos::find_first(pattern, dos::FILES, f) == 0;
 }
 
 // IF [NOT] ERRORLEVEL n | EXIST file | s1==s2, then the command.

@@ -125,9 +125,8 @@ int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir
     write_slot(slot, p);
     if (depth == 0) set_default_handles(slot);
 
-    // The child inherits the channel and the host files behind its handles, nothing else.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    // The child inherits the channel and the host files behind its handles, besides the host's
+    // standard streams; the PC opens its other descriptors close-on-exec.
     std::vector<int> keep{console_fd};
     for (const HandleSlot& h : slot.handles)
         if (h.host_fd >= 0) keep.push_back(h.host_fd);
@@ -156,8 +155,7 @@ int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir
     char* argv[] = {exe.data(), nullptr};
 
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    int rc = posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv, envp.data());
     posix_spawnattr_destroy(&attr);
     return rc == 0 ? int(pid) : -1;
 }

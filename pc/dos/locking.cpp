@@ -58,7 +58,7 @@ void lock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint32_
                                  : held.handle.lock() == f;
         if (same_file && held.overlaps(start, length)) return r.fail(LOCK_VIOLATION);
     }
-    if (fd >= 0 && length > 0 && !host_lock(fd, F_WRLCK, start, length, false)) return r.fail(LOCK_VIOLATION);
+    if (fd >= 0 && length > 0 && !host_lock(fd, F_WRLCK, start, length)) return r.fail(LOCK_VIOLATION);
     regions().push_back(region);
     r.ok();
 }
@@ -69,7 +69,7 @@ void unlock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint3
         if (it->handle.lock() != f || it->start != start || it->length != length) continue;
         held.erase(it);
         int fd = f->file->host_fd();
-        if (fd >= 0 && length > 0) host_lock(fd, F_UNLCK, start, length, false);
+        if (fd >= 0 && length > 0) host_lock(fd, F_UNLCK, start, length);
         return r.ok();
     }
     r.fail(LOCK_VIOLATION);
@@ -77,14 +77,14 @@ void unlock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint3
 
 }  // namespace
 
-bool host_lock(int fd, short type, off_t start, off_t length, bool wait) {
+bool host_lock(int fd, short type, off_t start, off_t length) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
     fl.l_len = length;
     for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+        if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
         if (errno == EINTR) continue;
         if (errno == EBADF && fl.l_type == F_WRLCK) {
             fl.l_type = F_RDLCK;

@@ -6,9 +6,9 @@
 
 namespace pc {
 
-// Takes (F_WRLCK, F_RDLCK) or gives back (F_UNLCK) the region; with wait, blocks until it is
-// free. A descriptor open only for reading cannot take a write lock and takes a read lock, as
-// much as it can get. False when the region is held elsewhere (without wait) or the host refuses.
-bool host_lock(int fd, short type, off_t start, off_t length, bool wait);
+// Takes (F_WRLCK, F_RDLCK) or gives back (F_UNLCK) the region, without waiting. A descriptor open
+// only for reading cannot take a write lock and takes a read lock, as much as it can get. False
+// when the region is held elsewhere or the host refuses.
+bool host_lock(int fd, short type, off_t start, off_t length);
 
 }  // namespace pc

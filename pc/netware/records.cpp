@@ -97,7 +97,7 @@ std::unique_ptr<File> file_named(const std::string& name) {
 
 void release(LogicalRecord& record) {
     if (record.file && record.file->host_fd() >= 0)
-        host_lock(record.file->host_fd(), F_UNLCK, RECORD_LOCK_BYTE, 1, false);
+        host_lock(record.file->host_fd(), F_UNLCK, RECORD_LOCK_BYTE, 1);
     record.file.reset();
     record.hold = Hold::none;
 }
@@ -112,7 +112,7 @@ bool lock(LogicalRecord& record, Hold hold, uint16_t ticks) {
     }
     auto deadline = std::chrono::steady_clock::now() + ticks * TICK;
     short type = hold == Hold::exclusive ? F_WRLCK : F_RDLCK;
-    while (!host_lock(fd, type, RECORD_LOCK_BYTE, 1, false)) {
+    while (!host_lock(fd, type, RECORD_LOCK_BYTE, 1)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             if (record.hold == Hold::none) record.file.reset();
             return false;

@@ -95,6 +95,11 @@ wait_prompt
 t send-keys -t b -l 'C:\KIT\KEYECHO /PAINT x'
 wait_text 'KEYECHO /PAINT x'
 measure "a full screen of colours (the 256 attributes, 18 rows)" "╔═╗" Enter
+# The worst case no program draws: every cell its own random character and attribute, written
+# into video memory (at B800:0000 in the machine's memory file) behind the PC's back and sent
+# with the next change, a key echoed. At least a colour change and a character a cell.
+head -c 4000 /dev/urandom | dd of="$work/m/state/memory" bs=16 seek=$((0xB800)) conv=notrunc status=none
+measure "every cell a random character and attribute (a worst case)" "x" x
 
 # Idle: nothing changes for a second; the front-end must not run.
 pid=$(t display -p -t b '#{pane_pid}')

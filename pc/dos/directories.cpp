@@ -22,7 +22,7 @@ Status stat_entry(int drive, Drive* d, const DosPath& path, DirEntry& e) {
 
 // 39h, 3Ah, 3Bh, 41h, 43h take a name at DS:DX.
 uint8_t named(const Regs& r, ResolvedPath& where, Drive*& d) {
-    return resolve_for_service(mem().read_asciiz(r.ds, r.dx), where, d);
+    return resolve_for_service(mem().read_asciiz(r.ds, r.dx, NAME_BUFFER), where, d);
 }
 
 void make_dir(Regs& r) {
@@ -73,7 +73,7 @@ void current_dir(Regs& r) {
 }
 
 void delete_file(Regs& r) {
-    std::string name = mem().read_asciiz(r.ds, r.dx);
+    std::string name = mem().read_asciiz(r.ds, r.dx, NAME_BUFFER);
     if (device_of(name)) return r.fail(doserr::ACCESS_DENIED);
     ResolvedPath where;
     Drive* d = nullptr;
@@ -110,7 +110,8 @@ void attributes(Regs& r) {
 // 56h: DS:DX the old name, ES:DI the new one, on the same drive; a file may move to another
 // directory, a directory keeps its parent.
 void rename(Regs& r) {
-    std::string old_name = mem().read_asciiz(r.ds, r.dx), new_name = mem().read_asciiz(r.es, r.di);
+    std::string old_name = mem().read_asciiz(r.ds, r.dx, NAME_BUFFER);
+    std::string new_name = mem().read_asciiz(r.es, r.di, NAME_BUFFER);
     if (device_of(old_name) || device_of(new_name)) return r.fail(doserr::ACCESS_DENIED);
     ResolvedPath from, to;
     Drive* d = nullptr;
@@ -295,7 +296,7 @@ void found(Snapshot& snap, uint32_t index) {
 // 4Eh: DS:DX the pattern, CX the attribute mask. No match is "file not found", a missing
 // directory "path not found".
 void find_first(Regs& r) {
-    std::string name = mem().read_asciiz(r.ds, r.dx);
+    std::string name = mem().read_asciiz(r.ds, r.dx, NAME_BUFFER);
     size_t cut = name.find_last_of("\\/:");
     std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
     if (last.empty()) return r.fail(doserr::PATH_NOT_FOUND);

@@ -75,7 +75,7 @@ void exec(Regs& r) {
     Memory& mem = m.mem;
     if (r.al() != 0) return r.fail(doserr::INVALID_FUNCTION);
     Loaded prog;
-    if (uint8_t e = load_stub(mem.read_asciiz(r.ds, r.dx, 128), prog)) return r.fail(e);
+    if (uint8_t e = load_stub(mem.read_asciiz(r.ds, r.dx, NAME_BUFFER), prog)) return r.fail(e);
 
     uint16_t env_seg = mem.read16(r.es, r.bx);
     uint16_t tail_off = mem.read16(r.es, uint16_t(r.bx + 2));

@@ -80,7 +80,7 @@ void add_file(Regs& r, std::unique_ptr<File> file, const ResolvedPath& where, ui
 
 // 3Ch and 5Bh: CX the attributes; 5Bh refuses a name that exists.
 void create(Regs& r, bool only_new) {
-    std::string name = mem().read_asciiz(r.ds, r.dx);
+    std::string name = mem().read_asciiz(r.ds, r.dx, NAME_BUFFER);
     if (uint8_t dev = device_of(name)) return open_device(r, dev, 2);
     ResolvedPath where;
     Drive* d = nullptr;
@@ -107,7 +107,7 @@ void create(Regs& r, bool only_new) {
 void open(Regs& r) {
     uint8_t mode = r.al();
     if (!valid_open_mode(mode)) return r.fail(doserr::INVALID_ACCESS);
-    std::string name = mem().read_asciiz(r.ds, r.dx);
+    std::string name = mem().read_asciiz(r.ds, r.dx, NAME_BUFFER);
     if (name.empty()) return r.fail(doserr::FILE_NOT_FOUND);
     if (uint8_t dev = device_of(name)) return open_device(r, dev, mode);
     ResolvedPath where;

@@ -91,7 +91,8 @@ std::string ResolvedPath::text() const { return std::string(1, char('A' + drive)
 uint8_t resolve_path(const std::string& name, ResolvedPath& out, bool wildcards) {
     const Kernel* k = machine().kernel;
     if (!k) return doserr::INVALID_DRIVE;
-    if (name.empty()) return doserr::PATH_NOT_FOUND;
+    // A name cut to DOS's buffer would be another name.
+    if (name.empty() || name.size() >= NAME_BUFFER) return doserr::PATH_NOT_FOUND;
     int drive = k->current_drive;
     std::string rest = name;
     if (name.size() >= 2 && name[1] == ':') {

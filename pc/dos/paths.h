@@ -17,11 +17,16 @@ struct ResolvedPath {
 // the root (the form of a drive's current directory).
 std::string path_from_root(const DosPath& parts);
 
+// DOS takes a path name into a buffer of 128 bytes: at most 127 characters and the zero byte.
+// Services read up to NAME_BUFFER characters of a program's name, so that a longer one shows.
+constexpr size_t NAME_BUFFER = 128;
+
 // Resolves a DOS path name (absolute, relative, with or without a drive) against the machine's
 // current drive and the drive's current directory. "." and ".." are folded; ".." above the root,
-// an invalid character, a component that is no 8.3 name or a result over 64 characters gives
-// PATH_NOT_FOUND (or FILE_NOT_FOUND when only the last component is bad); an unknown drive gives
-// INVALID_DRIVE. With wildcards allowed, '?' and '*' may stand in the last component.
+// an invalid character, a component that is no 8.3 name, a result over 64 characters or a name
+// longer than NAME_BUFFER holds gives PATH_NOT_FOUND (or FILE_NOT_FOUND when only the last
+// component is bad); an unknown drive gives INVALID_DRIVE. With wildcards allowed, '?' and '*'
+// may stand in the last component.
 uint8_t resolve_path(const std::string& name, ResolvedPath& out, bool wildcards = false);
 
 // True when name is a valid DOS file name (1-8 characters, optional dot and 0-3 characters).

@@ -46,6 +46,10 @@ TEST_F(BadInput, EachGetsTheDosErrorAndNothingOutsideTheDriveChanges) {
         host_deep += "/" + std::string(8, c);
     }
     fs::create_directories(host_deep);
+    // 131 characters, whose first 128 alone would name C:\KEEP.
+    std::string too_long = "C:";
+    for (int i = 0; i < 24; ++i) too_long += "\\A\\..";
+    too_long += "\\KEEP.DAT";
     struct Case {
         const char* what;
         std::function<Result()> call;
@@ -73,6 +77,7 @@ TEST_F(BadInput, EachGetsTheDosErrorAndNothingOutsideTheDriveChanges) {
         {"a folder over 64", [&] { return named(0x3900, deep + "\\X"); }, doserr::PATH_NOT_FOUND},
         {"a missing drive", [&] { return create("Q:\\NEW.TXT"); }, doserr::PATH_NOT_FOUND},
         {"a missing drive's folder", [&] { return named(0x3B00, "Q:\\KIT"); }, doserr::PATH_NOT_FOUND},
+        {"a name longer than DOS takes", [&] { return create(too_long); }, doserr::PATH_NOT_FOUND},
         {"rename onto a device", [&] { return rename("KIT\\KEEP.DAT", "NUL"); }, doserr::ACCESS_DENIED},
     };
     for (const Case& c : cases) EXPECT_EQ(c.call().error(), c.error) << c.what;
@@ -82,6 +87,7 @@ TEST_F(BadInput, EachGetsTheDosErrorAndNothingOutsideTheDriveChanges) {
     EXPECT_EQ(read_file(host("KIT/KEEP.DAT")), "kept");
     EXPECT_FALSE(exists(m.path("NEW.TXT")));
     EXPECT_FALSE(exists(m.path("drives/NEW.TXT")));
+    EXPECT_FALSE(exists(host("KEEP"))) << "a long name is not cut into another";
     EXPECT_FALSE(exists(m.path("secret/NEW.TXT")));
     EXPECT_TRUE(fs::is_empty(host_deep)) << "nothing was made beyond 64 characters";
     EXPECT_EQ(find_all("C:\\*.*", 0x37), std::vector<std::string>({"AAAAAAAA", "KIT"})) << "the links are invisible";

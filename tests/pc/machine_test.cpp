@@ -94,15 +94,38 @@ TEST(Boot, Rb4VectorAndTheWordAfterIt) {
 }
 
 TEST(Boot, AFreshBootForgetsTheLastRunButNotTheFiles) {
-    TestMachine m;
+    TestMachine m(toml_with("display = \"colour\"", "disk = \"diskettes/kit\"\n"));
+    write_file(m.path("diskettes/kit/README.TXT"), "kit");
+    write_file(m.path("diskettes/other/README.TXT"), "other");
+    write_file(m.drive_c() + "/KIT/KEEP.TXT", "kept");
     m.boot_here();
-    pc::machine().kernel->verify = 1;
+    pc::Kernel& before = *pc::machine().kernel;
+    std::string kit = pc::slot_text(before.drives[0].host);
+    EXPECT_EQ(kit, m.path("diskettes/kit"));
+    // What a run leaves: the verify flag, the screen, a vector, the current drive and directories,
+    // another diskette, a resident program, the nesting of programs.
+    before.verify = 1;
     pc::machine().mem.write8(pc::COLOUR_VIDEO, 0, 'X');
-    write_file(m.drive_c() + "/KEEP.TXT", "kept");
+    pc::machine().mem.set_vector(0x21, {0x1234, 0x5678});
+    pc::machine().mem.set_vector(0x7C, {0x2000, 0});
+    before.current_drive = 0;
+    pc::set_slot_text(before.drives[2].cwd, "\\KIT");
+    pc::set_diskette(before.drives[0], m.path("diskettes/other"));
+    before.resident_bytes = 4096;
+    before.depth = 3;
     m.boot_here();
-    EXPECT_EQ(pc::machine().kernel->verify, 0);
-    EXPECT_EQ(pc::machine().mem.read8(pc::COLOUR_VIDEO, 0), ' ');
-    EXPECT_EQ(read_file(m.drive_c() + "/KEEP.TXT"), "kept");
+    pc::Kernel& after = *pc::machine().kernel;
+    pc::Memory& mem = pc::machine().mem;
+    EXPECT_EQ(after.verify, 0);
+    EXPECT_EQ(mem.read8(pc::COLOUR_VIDEO, 0), ' ');
+    EXPECT_EQ(mem.vector(0x21), (pc::FarPtr{pc::BIOS_SEGMENT, 0x21}));
+    EXPECT_EQ(mem.vector(0x7C), (pc::FarPtr{0, 0}));
+    EXPECT_EQ(after.current_drive, 2);
+    EXPECT_EQ(pc::slot_text(after.drives[2].cwd), "\\");
+    EXPECT_EQ(pc::slot_text(after.drives[0].host), kit) << "the diskette machine.toml puts in A:";
+    EXPECT_EQ(after.resident_bytes, 0u);
+    EXPECT_EQ(after.depth, 0);
+    EXPECT_EQ(read_file(m.drive_c() + "/KIT/KEEP.TXT"), "kept");
 }
 
 TEST(Boot, StateOfAnotherLayoutIsNotRead) {

@@ -135,7 +135,7 @@ std::vector<KnownDiskette> machine_diskettes(const pc::MachineConfig& config, co
         if (inner.empty()) found.push_back(p);
         else found.insert(found.end(), inner.begin(), inner.end());
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(), pc::in_diskette_order);
     for (const std::string& p : found) add(p, "diskettes/");
     return list;
 }

@@ -207,7 +207,7 @@ DriveConfig read_drive(const Reader& r, char letter, const toml::table& t) {
 }
 
 // A stack of diskettes: a list of them, or a folder whose diskettes (folders and images) are
-// taken in the order of their names.
+// taken in the order of their names, numbers by their value.
 std::vector<std::string> read_stack(const Reader& r, const toml::node& v) {
     std::vector<std::string> stack;
     if (const toml::array* a = v.as_array()) {
@@ -221,7 +221,7 @@ std::vector<std::string> read_stack(const Reader& r, const toml::node& v) {
         std::string p = e.path().string();
         if (e.path().filename().string()[0] != '.' && diskette_problem(p).empty()) stack.push_back(p);
     }
-    std::sort(stack.begin(), stack.end());
+    std::sort(stack.begin(), stack.end(), in_diskette_order);
     if (stack.empty()) r.fail(v, "stack folder \"" + *v.value_exact<std::string>() + "\" holds no diskettes");
     return stack;
 }
@@ -264,6 +264,30 @@ Rb4Config read_rb4(const Reader& r, const toml::table& t) {
 bool label_character(char c) {
     return static_cast<unsigned char>(c) >= 0x20 &&
            std::string_view("\"*+,./:;<=>?[\\]|").find(c) == std::string_view::npos;
+}
+
+bool in_diskette_order(const std::string& a, const std::string& b) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!digit(a[i]) || !digit(b[j])) {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i, ++j;
+            continue;
+        }
+        // Two numbers: without their leading zeros, the shorter is the smaller.
+        size_t i_end = i, j_end = j;
+        while (i_end < a.size() && digit(a[i_end])) ++i_end;
+        while (j_end < b.size() && digit(b[j_end])) ++j_end;
+        while (i + 1 < i_end && a[i] == '0') ++i;
+        while (j + 1 < j_end && b[j] == '0') ++j;
+        std::string_view x(a.data() + i, i_end - i), y(b.data() + j, j_end - j);
+        if (x.size() != y.size()) return x.size() < y.size();
+        if (x != y) return x < y;
+        i = i_end, j = j_end;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b;  // equal but for leading zeros: still a strict order
 }
 
 // Why a host path cannot be a diskette, or "" when it can be one.

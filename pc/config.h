@@ -63,6 +63,10 @@ std::string diskette_problem(const std::string& host_path);
 // True for a character a DOS volume label may hold: what a file name takes, and blanks.
 bool label_character(char c);
 
+// The order of the diskettes of a folder: by name, a number in a name by its value, so that
+// DISK2 comes before DISK10 as the set is numbered.
+bool in_diskette_order(const std::string& a, const std::string& b);
+
 // The text of a fresh machine.toml as `orvanpc new` writes it.
 std::string default_config_text();
 

@@ -36,7 +36,7 @@ word = 7
 [netware]
 shell = true
 )");
-    for (const char* d : {"net", "diskettes/kit", "diskettes/conv1", "diskettes/set/2", "diskettes/set/1"})
+    for (const char* d : {"net", "diskettes/kit", "diskettes/conv1", "diskettes/set/2", "diskettes/set/10", "diskettes/set/1"})
         write_file(m.path(std::string(d) + "/.diskette.toml"), "");
     write_file(m.path("diskettes/conv2.img"), std::string(1024, '\0'));
     write_file(m.path("diskettes/set/3.IMA"), std::string(1024, '\0'));
@@ -66,9 +66,9 @@ shell = true
     EXPECT_EQ(c.floppies[1].letter, 'B');
     EXPECT_EQ(c.floppies[1].type, "360K");
     EXPECT_EQ(c.floppies[1].disk, "");
-    // a folder of diskettes stacks them in the order of their names
+    // a folder of diskettes stacks them in the order of their names, numbers by their value
     EXPECT_EQ(c.floppies[1].stack, (std::vector<std::string>{m.path("diskettes/set/1"), m.path("diskettes/set/2"),
-                                                             m.path("diskettes/set/3.IMA")}));
+                                                             m.path("diskettes/set/3.IMA"), m.path("diskettes/set/10")}));
     ASSERT_TRUE(c.rb4);
     EXPECT_EQ(c.rb4->interrupt, 100);
     EXPECT_EQ(c.rb4->segment, 0x3000);

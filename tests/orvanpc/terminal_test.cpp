@@ -260,6 +260,7 @@ TEST(Terminal, DiskettesSwapWithHotkeysTheMenuAndOrvanpcInsert) {
         write_file(d + "/.diskette.toml", std::string("label = \"") + labels[i] + "\"\n");
     }
     write_file(m.folder() + "/diskettes/spare.img", std::string(1024, '\0'));
+    for (const char* n : {"set/disk10", "set/disk9"}) write_file(m.folder() + "/diskettes/" + n + "/.diskette.toml", "");
     TmuxTerminal t(m.run_line("disks", "--events " + m.file("events.txt")));
     auto status = [&](const std::string& text) {
         return t.wait_for([&](const Pane& p) { return p.row(25).find(text) != std::string::npos; }).row(25);
@@ -291,6 +292,9 @@ TEST(Terminal, DiskettesSwapWithHotkeysTheMenuAndOrvanpcInsert) {
     EXPECT_TRUE(menu.contains("A:  DISK2        stack A: 2/3   diskettes/d2"));
     EXPECT_TRUE(menu.contains("PROGRAMS-03  stack A: 3/3   diskettes/d3"));
     EXPECT_TRUE(menu.contains("diskettes/     diskettes/spare.img"));
+    // a numbered set in the order of its numbers
+    EXPECT_NE(menu.row(7).find("diskettes/set/disk9"), std::string::npos) << menu.row(7);
+    EXPECT_NE(menu.row(8).find("diskettes/set/disk10"), std::string::npos) << menu.row(8);
     t.keys({"Down", "Down", "Down"});
     t.type("b");
     // longer names: the hotkeys in fewer words, still apart from them

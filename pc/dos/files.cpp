@@ -55,7 +55,23 @@ bool valid_open_mode(uint8_t mode) {
     return access_of(mode) <= 2 && !(mode & 0x08) && sharing <= 4;
 }
 
-void open_device(Regs& r, uint8_t device, uint8_t mode) {
+// A device opens in every directory that exists: DOS walks a name's directories before it looks
+// for a device, so that C:\NODIR\NUL is "path not found". The error, or 0.
+uint8_t device_directory_error(const std::string& name) {
+    size_t cut = name.find_last_of("\\/");
+    if (cut == std::string::npos) return doserr::NONE;
+    ResolvedPath where;
+    Drive* d = nullptr;
+    if (uint8_t e = resolve_for_service(name.substr(0, cut + 1) + ".", where, d)) return e;
+    if (where.parts.empty()) return doserr::NONE;
+    DirEntry e;
+    Status s = with_critical(where.drive, [&] { return d->stat(where.parts, e); });
+    if (s.error == doserr::FILE_NOT_FOUND || (s.ok() && !(e.attr & attr::DIRECTORY))) return doserr::PATH_NOT_FOUND;
+    return s.error;
+}
+
+void open_device(Regs& r, const std::string& name, uint8_t device, uint8_t mode) {
+    if (uint8_t e = device_directory_error(name)) return r.fail(e);
     auto f = std::make_shared<OpenHandle>();
     f->device = device;
     f->access = mode;
@@ -81,7 +97,7 @@ void add_file(Regs& r, std::unique_ptr<File> file, const ResolvedPath& where, ui
 // 3Ch and 5Bh: CX the attributes; 5Bh refuses a name that exists.
 void create(Regs& r, bool only_new) {
     std::string name = mem().read_asciiz(r.ds, r.dx, NAME_BUFFER);
-    if (uint8_t dev = device_of(name)) return open_device(r, dev, 2);
+    if (uint8_t dev = device_of(name)) return open_device(r, name, dev, 2);
     ResolvedPath where;
     Drive* d = nullptr;
     if (uint8_t e = resolve_for_service(name, where, d)) return r.fail(e);
@@ -109,7 +125,7 @@ void open(Regs& r) {
     if (!valid_open_mode(mode)) return r.fail(doserr::INVALID_ACCESS);
     std::string name = mem().read_asciiz(r.ds, r.dx, NAME_BUFFER);
     if (name.empty()) return r.fail(doserr::FILE_NOT_FOUND);
-    if (uint8_t dev = device_of(name)) return open_device(r, dev, mode);
+    if (uint8_t dev = device_of(name)) return open_device(r, name, dev, mode);
     ResolvedPath where;
     Drive* d = nullptr;
     if (uint8_t e = resolve_for_service(name, where, d)) return r.fail(e);

@@ -258,6 +258,29 @@ TEST_F(Files, DeviceNames) {
     }
     EXPECT_FALSE(testing_support::exists(host("NUL"))) << "no file is made for a device";
 
+    // In any directory that exists, as DOS looks for a device after the name's directories.
+    std::filesystem::create_directories(host("KIT"));
+    write_file(host("KIT/FILE.DAT"), "x");
+    struct Case {
+        const char* name;
+        uint16_t error;
+    } in_directories[] = {
+        {"C:\\KIT\\NUL", 0},
+        {"\\KIT\\..\\KIT\\NUL.DAT", 0},
+        {"C:\\NODIR\\NUL", doserr::PATH_NOT_FOUND},
+        {"C:\\KIT\\FILE.DAT\\NUL", doserr::PATH_NOT_FOUND},
+        {"C:\\..\\NUL", doserr::PATH_NOT_FOUND},
+        {"Q:\\KIT\\NUL", doserr::PATH_NOT_FOUND},
+    };
+    for (const Case& c : in_directories) {
+        Result o = open(c.name, 0);
+        EXPECT_EQ(o.error(), c.error) << c.name;
+        if (o.ok()) close(o.r.ax);
+        Result n = create(c.name);
+        EXPECT_EQ(n.error(), c.error) << c.name;
+        if (n.ok()) close(n.r.ax);
+    }
+
     Result con = create("CON");
     ASSERT_TRUE(con.ok());
     write(con.r.ax, "SHOWN ON SCREEN\r\n");

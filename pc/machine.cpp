@@ -171,7 +171,8 @@ public:
         k->screen_serial.fetch_add(1, std::memory_order_relaxed);
         if (k->screen_pending.exchange(1) == 0) {
             uint8_t msg = channel::SCREEN;
-            send(fd_, &msg, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            // A message that found the channel full is not on its way: the next change sends one.
+            if (send(fd_, &msg, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) k->screen_pending.store(0);
         }
     }
 

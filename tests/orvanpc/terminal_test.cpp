@@ -245,6 +245,12 @@ TEST(Terminal, BeepsRingTheTerminalBell) {
     std::string out = beeping.output();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1);
     EXPECT_TRUE(beeping.capture().contains("orvanpc exit 0"));
+
+    // a tone rings once however long it lasts
+    TmuxTerminal toning(m.run_line("C:\\KIT\\PCTEST TONE 800 18"));
+    ASSERT_TRUE(toning.wait_dead());
+    out = toning.output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1);
 }
 
 TEST(Terminal, DiskettesSwapWithHotkeysTheMenuAndOrvanpcInsert) {

@@ -116,3 +116,11 @@ TEST(ProgramsRun, ARegisteredProgramThatIsNotBuiltIsAMissingFile) {
     orvanpc({"run", "--events", dir / "events", "--", line}, m);
     EXPECT_NE(read_file(dir / "events").find("exec C:\\KIT\\PARMSHOW.EXE"), std::string::npos);
 }
+
+TEST(ProgramsRun, TheSpeakerIsRecordedAsBeepsAndTones) {
+    Machine pc;
+    std::string events = pc.run("C:\\KIT\\PCTEST TONE 1200 0.3");
+    EXPECT_NE(events.find("\ntone 1200 0.3\n"), std::string::npos) << events;
+    events = pc.run("C:\\KIT\\PCTEST BEEP");
+    EXPECT_NE(events.find("\nbeep\n"), std::string::npos) << events;
+}

@@ -14,10 +14,12 @@
 //   PCTEST CHAIN PATH text     chains to PATH handing over text
 //   PCTEST RECORD              prints the hand-over record it was chained with, or "no record"
 //   PCTEST BEEP                sounds the speaker (BEL through DOS 02h)
+//   PCTEST TONE hz ticks       sounds a tone of hz for ticks of the clock
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "pc/bios/bios.h"
 #include "pc/machine.h"
 
 namespace {
@@ -206,6 +208,10 @@ int pctest_main() {
     if (verb == "RECORD") {
         auto record = pc::take_chain_record();
         return print(record ? "record [" + *record + "]" : "no record"), 0;
+    }
+    if (verb == "TONE" && w.size() > 2) {
+        pc::tone(std::stoi(w[1]), std::stod(w[2]));
+        return 0;
     }
     if (verb == "BEEP") {
         Regs r;

@@ -44,8 +44,8 @@ Environment read_environment() {
 
 void write_environment(const Environment& env) {
     std::string block;
+    // the strings, the zero byte that ends them (alone when there are none), then the trailer
     for (const std::string& e : env.entries) block += e + '\0';
-    if (env.entries.empty()) block += '\0';
     block += '\0';
     block += env.trailer;
     if (block.size() > pc::ENV_MAX) raise_error(err::OUT_OF_MEMORY);

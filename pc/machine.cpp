@@ -249,7 +249,16 @@ void attach(const std::string& state_dir, std::unique_ptr<Console> console, int 
     m.mem.write8(PSP_SEGMENT, 0x80, count);
     m.mem.write(PSP_SEGMENT, 0x81, slot.tail + 1, count);
     m.mem.write8(PSP_SEGMENT, uint16_t(0x81 + count), 0x0D);
-    m.mem.write(ENV_SEGMENT, 0, slot.env, std::min<size_t>(slot.env_size, ENV_MAX));
+    size_t env_size = std::min<size_t>(slot.env_size, ENV_MAX);
+    m.mem.write(ENV_SEGMENT, 0, slot.env, env_size);
+    // After the strings' closing zero byte DOS puts a count word (1) and the program's full name.
+    size_t end = 0;
+    while (end < env_size && slot.env[end] != '\0') end += strnlen(slot.env + end, env_size - end) + 1;
+    end += 1;
+    if (end + 2 + sizeof slot.program < PRIVATE_SIZE - (ENV_SEGMENT * 16u - PRIVATE_BASE)) {
+        m.mem.write16(ENV_SEGMENT, uint16_t(end), 1);
+        m.mem.write_asciiz(ENV_SEGMENT, uint16_t(end + 2), slot_text(slot.program));
+    }
     m.dta = {PSP_SEGMENT, 0x80};
     handles_from_slot(slot);
 }

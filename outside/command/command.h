@@ -125,7 +125,7 @@ struct PromptFacts {
     dos::Date date;
     dos::Time time;
 };
-std::string expand_prompt(const std::string& spec, const PromptFacts& facts);
+std::string expand_prompt(const std::string& prompt_text, const PromptFacts& facts);
 void show_prompt();
 
 // screen.cpp

@@ -74,11 +74,11 @@ std::string dir_footer(int count, uint32_t free_bytes) {
 
 // What DIR lists for its argument: every file when none is given; a directory's files; a name
 // without an extension stands for every extension, an extension without a name for every name.
-static std::string dir_pattern(const std::string& spec) {
-    if (spec.empty()) return "*.*";
-    if ((spec.size() == 2 && spec[1] == ':') || spec.back() == '\\') return spec + "*.*";
-    SplitPath sp = split_path(spec);
-    if (!has_wildcards(sp.name) && (sp.name == "." || sp.name == ".." || is_directory(spec))) return spec + "\\*.*";
+static std::string dir_pattern(const std::string& filespec) {
+    if (filespec.empty()) return "*.*";
+    if ((filespec.size() == 2 && filespec[1] == ':') || filespec.back() == '\\') return filespec + "*.*";
+    SplitPath sp = split_path(filespec);
+    if (!has_wildcards(sp.name) && (sp.name == "." || sp.name == ".." || is_directory(filespec))) return filespec + "\\*.*";
     std::string name = sp.name;
     if (name.find('.') == std::string::npos) name += ".*";
     if (name[0] == '.') name = "*" + name;
@@ -88,14 +88,14 @@ static std::string dir_pattern(const std::string& spec) {
 // DIR [path] [/W] [/P]
 void dir_command(const std::string& arguments) {
     Switches sw = take_switches(words(arguments));
-    std::string spec = sw.words.empty() ? "" : sw.words[0];
-    int drive = path_drive(spec);
+    std::string filespec = sw.words.empty() ? "" : sw.words[0];
+    int drive = path_drive(filespec);
     if (drive < 0) drive = dos::current_drive();
     if (!drive_exists(drive)) {
         say_line(msg::INVALID_DRIVE);
         return;
     }
-    std::string pattern = dir_pattern(spec);
+    std::string pattern = dir_pattern(filespec);
     std::string shown = full_path(split_path(pattern).directory.empty() ? "." : split_path(pattern).directory);
     say("\r\n");
     say_line(volume_line(drive));

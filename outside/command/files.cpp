@@ -18,13 +18,13 @@ std::vector<std::string> matching_files(const std::string& pattern) {
 }
 
 // A drive, a directory or a path ending in "\" stands for every file in it.
-static std::string every_file_spec(const std::string& spec) {
-    if (spec.size() == 2 && spec[1] == ':') return spec + "*.*";
-    if (!spec.empty() && spec.back() == '\\') return spec + "*.*";
-    std::string last = split_path(spec).name;
-    if (has_wildcards(last) || names_device(spec)) return spec;
-    if (last == "." || last == ".." || is_directory(spec)) return spec + "\\*.*";
-    return spec;
+static std::string every_file_spec(const std::string& filespec) {
+    if (filespec.size() == 2 && filespec[1] == ':') return filespec + "*.*";
+    if (!filespec.empty() && filespec.back() == '\\') return filespec + "*.*";
+    std::string last = split_path(filespec).name;
+    if (has_wildcards(last) || names_device(filespec)) return filespec;
+    if (last == "." || last == ".." || is_directory(filespec)) return filespec + "\\*.*";
+    return filespec;
 }
 
 static bool confirmed() {
@@ -44,10 +44,10 @@ void del_command(const std::string& arguments) {
         say_line(msg::INVALID_PARAMETERS);
         return;
     }
-    std::string spec = every_file_spec(list[0]);
-    SplitPath sp = split_path(spec);
+    std::string filespec = every_file_spec(list[0]);
+    SplitPath sp = split_path(filespec);
     if (matches_everything(sp.name) && !confirmed()) return;
-    std::vector<std::string> names = matching_files(spec);
+    std::vector<std::string> names = matching_files(filespec);
     if (names.empty()) {
         say_line(msg::FILE_NOT_FOUND);
         return;
@@ -260,10 +260,10 @@ static int concatenate(const CopyRequest& rq) {
 }
 
 static int copy_each(const CopyRequest& rq) {
-    std::string spec = every_file_spec(rq.sources[0].name);
-    SplitPath sp = split_path(spec);
+    std::string filespec = every_file_spec(rq.sources[0].name);
+    SplitPath sp = split_path(filespec);
     bool wild = has_wildcards(sp.name);
-    std::vector<std::string> names = wild ? matching_files(spec) : std::vector<std::string>{sp.name};
+    std::vector<std::string> names = wild ? matching_files(filespec) : std::vector<std::string>{sp.name};
     if (names.empty()) {
         say_line(msg::FILE_NOT_FOUND);
         return 0;
@@ -274,7 +274,7 @@ static int copy_each(const CopyRequest& rq) {
     bool renaming = !into_directory && has_wildcards(tp.name);
     if (wild && !into_directory && !renaming) {
         CopyRequest joined = rq;
-        joined.sources[0].name = spec;
+        joined.sources[0].name = filespec;
         return concatenate(joined);
     }
     int copied = 0;

@@ -6,17 +6,17 @@
 
 namespace command {
 
-std::string expand_prompt(const std::string& spec, const PromptFacts& facts) {
+std::string expand_prompt(const std::string& prompt_text, const PromptFacts& facts) {
     static const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     std::string out;
     char buf[32];
-    for (size_t i = 0; i < spec.size(); ++i) {
-        if (spec[i] != '$') {
-            out += spec[i];
+    for (size_t i = 0; i < prompt_text.size(); ++i) {
+        if (prompt_text[i] != '$') {
+            out += prompt_text[i];
             continue;
         }
-        if (++i == spec.size()) break;
-        switch (spec[i] | 0x20) {  // the codes are letters of either case
+        if (++i == prompt_text.size()) break;
+        switch (prompt_text[i] | 0x20) {  // the codes are letters of either case
         case 'p': out += facts.drive_and_directory; break;
         case 'n': out += facts.drive; break;
         case 'g': out += '>'; break;
@@ -37,8 +37,8 @@ std::string expand_prompt(const std::string& spec, const PromptFacts& facts) {
             out += buf;
             break;
         default:
-            if (spec[i] == '$') out += '$';
-            else if (spec[i] == '_') out += "\r\n";
+            if (prompt_text[i] == '$') out += '$';
+            else if (prompt_text[i] == '_') out += "\r\n";
             // any other character after $ stands for nothing
         }
     }
@@ -46,17 +46,17 @@ std::string expand_prompt(const std::string& spec, const PromptFacts& facts) {
 }
 
 void show_prompt() {
-    std::string spec = env_get("PROMPT");
-    if (spec.empty()) spec = "$n$g";
+    std::string prompt_text = env_get("PROMPT");
+    if (prompt_text.empty()) prompt_text = "$n$g";
     PromptFacts facts;
     int drive = dos::current_drive();
     facts.drive = char('A' + drive);
     if (!drive_and_directory(drive, facts.drive_and_directory)) facts.drive_and_directory = std::string(1, facts.drive) + ":";
-    if (spec.find_first_of("dDtT") != std::string::npos) {
+    if (prompt_text.find_first_of("dDtT") != std::string::npos) {
         facts.date = dos::today();
         facts.time = dos::now();
     }
-    say(expand_prompt(spec, facts));
+    say(expand_prompt(prompt_text, facts));
 }
 
 }  // namespace command

@@ -124,3 +124,9 @@ TEST(ProgramsRun, TheSpeakerIsRecordedAsBeepsAndTones) {
     events = pc.run("C:\\KIT\\PCTEST BEEP");
     EXPECT_NE(events.find("\nbeep\n"), std::string::npos) << events;
 }
+
+TEST(ProgramsRun, AProgramFindsItsOwnNameBehindItsEnvironment) {
+    Machine pc;
+    pc.run("C:\\KIT\\PCTEST NAME");
+    EXPECT_NE(pc.screen().find("name 1 C:\\KIT\\PCTEST.EXE"), std::string::npos) << pc.screen();
+}

@@ -14,6 +14,7 @@
 //   PCTEST CHAIN PATH text     chains to PATH handing over text
 //   PCTEST RECORD              prints the hand-over record it was chained with, or "no record"
 //   PCTEST BEEP                sounds the speaker (BEL through DOS 02h)
+//   PCTEST NAME                prints its own full name from behind the environment block
 //   PCTEST TONE hz ticks       sounds a tone of hz for ticks of the clock
 #include <cstdio>
 #include <string>
@@ -208,6 +209,14 @@ int pctest_main() {
     if (verb == "RECORD") {
         auto record = pc::take_chain_record();
         return print(record ? "record [" + *record + "]" : "no record"), 0;
+    }
+    if (verb == "NAME") {
+        uint16_t seg = mem().read16(pc::PSP_SEGMENT, 0x2C);
+        uint16_t off = 0;
+        while (mem().read8(seg, off) != 0) off = uint16_t(off + mem().read_asciiz(seg, off, 1024).size() + 1);
+        ++off;
+        uint16_t count = mem().read16(seg, off);
+        return print("name " + std::to_string(count) + " " + mem().read_asciiz(seg, uint16_t(off + 2))), 0;
     }
     if (verb == "TONE" && w.size() > 2) {
         pc::tone(std::stoi(w[1]), std::stod(w[2]));

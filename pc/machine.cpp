@@ -259,20 +259,15 @@ void attach(const std::string& state_dir, std::unique_ptr<Console> console, int 
         m.mem.write16(ENV_SEGMENT, uint16_t(end), 1);
         m.mem.write_asciiz(ENV_SEGMENT, uint16_t(end + 2), slot_text(slot.program));
     }
-    m.dta = {PSP_SEGMENT, 0x80};
     handles_from_slot(slot);
 }
 
 void detach() {
-    Machine& m = the_machine;
-    for (auto& h : m.handles) h.reset();
-    for (auto& d : m.drives_) d = {};
-    m.host_code.clear();
-    m.console.reset();
-    if (m.mapping_) munmap(m.mapping_, STATE_SIZE);
-    m.mapping_ = nullptr;
-    m.kernel = nullptr;
-    m.mem = Memory();
+    void* mapping = the_machine.mapping_;
+    // All of the program goes with it, its files closed while the state is still mapped: the
+    // next program attached in this process starts as a program of its own process would.
+    the_machine = Machine{};
+    if (mapping) munmap(mapping, STATE_SIZE);
 }
 
 Drive* Machine::drive(int index) {

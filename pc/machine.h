@@ -1,5 +1,6 @@
 // The machine as one running program sees it: the shared memory, the kernel state, its drives,
-// its console, and the program's own DOS state (handles, transfer area, handlers).
+// its console, and the program's own DOS state (handles, transfer area, handlers, searches, locks,
+// memory blocks, the NetWare shell's records and error mode).
 //
 // Each DOS program is one host process; it attaches to its machine at start-up (run_program) and
 // reaches it only through intr() and the memory.
@@ -9,15 +10,19 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/config.h"
+#include "pc/dos/directories.h"
+#include "pc/dos/locking.h"
 #include "pc/drives/drive.h"
 #include "pc/kernel.h"
 #include "pc/memory.h"
+#include "pc/netware/records.h"
 #include "pc/regs.h"
 
 namespace pc {
@@ -78,10 +83,16 @@ public:
     std::unique_ptr<Console> console;
     std::string state_dir;   // the machine's state/ folder on the host
 
-    // this program's DOS state
+    // this program's DOS state: every program attached starts with a fresh one (detach() drops
+    // all of a Machine), whatever programs this host process ran before
     std::array<std::shared_ptr<OpenHandle>, HANDLES> handles;
     FarPtr dta{PSP_SEGMENT, 0x80};
     std::vector<HostHandler> host_code;  // handlers at HOST_CODE_SEGMENT:index
+    Searches searches;                           // find first and next
+    std::vector<LockedRegion> record_locks;      // 5Ch
+    std::map<uint16_t, uint32_t> memory_blocks;  // 48h: segment -> paragraphs
+    std::vector<LogicalRecord> logical_records;  // the NetWare shell's, D0h-D5h
+    uint8_t netware_error_mode = 0;              // the NetWare shell's DDh
 
     ProcessSlot& self() { return kernel->processes[kernel->depth]; }
 

@@ -1,11 +1,10 @@
 // Directories and names: make, remove and change directory (39h, 3Ah, 3Bh), the current directory
 // (47h), delete (41h), attributes (43h), rename and move (56h), find first and next (4Eh, 4Fh).
-#include <array>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "pc/dos/critical.h"
+#include "pc/dos/directories.h"
 #include "pc/dos/handles.h"
 #include "pc/dos/services.h"
 
@@ -142,34 +141,9 @@ void rename(Regs& r) {
 constexpr size_t RECORD = 43;
 constexpr uint8_t DEVICE = 0x40;  // the attribute DOS gives a device a search finds
 constexpr uint32_t SEARCH_OVER = 0xFFFFFFFF;
-constexpr size_t SNAPSHOTS = 32;
 constexpr size_t DIRECTORIES = 65535;
 
-struct SearchDir {
-    int drive;
-    DosPath path;
-};
-
-struct Snapshot {
-    uint16_t serial = 0;  // 0: free
-    uint16_t dir = 0;
-    std::string pattern;
-    uint8_t mask = 0;
-    std::vector<DirEntry> entries;
-};
-
-// The directories this program searched (numbered for the records) and the snapshots.
-struct Searches {
-    std::vector<SearchDir> dirs;
-    std::unordered_map<std::string, uint16_t> dir_numbers;
-    std::array<Snapshot, SNAPSHOTS> snapshots;
-    uint16_t next_serial = 1;
-};
-
-Searches& searches() {
-    static Searches s;
-    return s;
-}
+Searches& searches() { return machine().searches; }
 
 uint16_t dir_number(int drive, const DosPath& path) {
     Searches& s = searches();
@@ -184,12 +158,12 @@ uint16_t dir_number(int drive, const DosPath& path) {
     return s.dir_numbers[key] = uint16_t(s.dirs.size() - 1);
 }
 
-Snapshot& new_snapshot() {
+SearchSnapshot& new_snapshot() {
     Searches& s = searches();
     if (s.next_serial == 0) s.next_serial = 1;
     uint16_t serial = s.next_serial++;
-    Snapshot& snap = s.snapshots[serial % SNAPSHOTS];
-    snap = Snapshot{};
+    SearchSnapshot& snap = s.snapshots[serial % SEARCH_SNAPSHOTS];
+    snap = SearchSnapshot{};
     snap.serial = serial;
     return snap;
 }
@@ -272,7 +246,7 @@ uint32_t get32(const uint8_t* p) { return get16(p) | uint32_t(get16(p + 2)) << 1
 
 // Writes the record of a found entry at the transfer area. The search ends with the last entry
 // of its snapshot, which is then freed.
-void found(Snapshot& snap, uint32_t index) {
+void found(SearchSnapshot& snap, uint32_t index) {
     const DirEntry& e = snap.entries[index];
     const SearchDir& dir = searches().dirs[snap.dir];
     uint8_t rec[RECORD] = {};
@@ -315,13 +289,13 @@ void find_first(Regs& r) {
         where.parts.pop_back();
     }
     uint8_t mask = uint8_t(r.cx);
-    Snapshot& snap = new_snapshot();
+    SearchSnapshot& snap = new_snapshot();
     snap.dir = dir_number(where.drive, where.parts);
     snap.pattern = pattern;
     snap.mask = mask;
     Status s = list_matches(searches().dirs[snap.dir], pattern, mask, snap.entries);
     if (!s.ok() || snap.entries.empty()) {
-        snap = Snapshot{};
+        snap = SearchSnapshot{};
         return r.fail(s.ok() ? doserr::FILE_NOT_FOUND : s.error);
     }
     found(snap, 0);
@@ -341,7 +315,7 @@ void find_next(Regs& r) {
     uint16_t dir = get16(rec + 17), serial = get16(rec + 19);
     if (index == SEARCH_OVER || drive < 0 || dir >= all.dirs.size() || all.dirs[dir].drive != drive)
         return r.fail(doserr::NO_MORE_FILES);
-    Snapshot* snap = &all.snapshots[serial % SNAPSHOTS];
+    SearchSnapshot* snap = &all.snapshots[serial % SEARCH_SNAPSHOTS];
     if (serial == 0 || snap->serial != serial || snap->dir != dir || snap->pattern != pattern || snap->mask != mask) {
         snap = &new_snapshot();
         snap->dir = dir;
@@ -349,12 +323,12 @@ void find_next(Regs& r) {
         snap->mask = mask;
         Status s = list_matches(all.dirs[dir], pattern, mask, snap->entries);
         if (!s.ok() && s.error != doserr::FILE_NOT_FOUND && s.error != doserr::PATH_NOT_FOUND) {
-            *snap = Snapshot{};
+            *snap = SearchSnapshot{};
             return r.fail(s.error);
         }
     }
     if (index >= snap->entries.size()) {
-        *snap = Snapshot{};
+        *snap = SearchSnapshot{};
         return r.fail(doserr::NO_MORE_FILES);
     }
     found(*snap, index);

@@ -9,8 +9,8 @@
 //
 // Within one program the host would not keep two handles of the same file apart (or would let one
 // wait for the other forever), so the program's own regions are kept here and DOS's rules are
-// applied to them: a region that overlaps one this program holds is refused with error 33, and an
-// unlock must name exactly a region locked through the same handle.
+// applied to them (Machine::record_locks): a region that overlaps one this program holds is
+// refused with error 33, and an unlock must name exactly a region locked through the same handle.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,31 +29,22 @@ namespace {
 
 constexpr uint8_t LOCK_VIOLATION = 33;
 
-struct Region {
-    std::weak_ptr<OpenHandle> handle;  // expires when the file is closed, and its locks with it
-    dev_t device = 0;
-    ino_t inode = 0;
-    uint32_t start = 0, length = 0;
-    bool overlaps(uint32_t s, uint32_t n) const {
-        return uint64_t(s) < uint64_t(start) + length && uint64_t(start) < uint64_t(s) + n;
-    }
-};
-
-std::vector<Region>& regions() {
-    static std::vector<Region> held;
-    std::erase_if(held, [](const Region& r) { return r.handle.expired(); });
+// This program's regions, those of closed files gone.
+std::vector<LockedRegion>& regions() {
+    std::vector<LockedRegion>& held = machine().record_locks;
+    std::erase_if(held, [](const LockedRegion& r) { return r.handle.expired(); });
     return held;
 }
 
 void lock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint32_t length) {
-    Region region{f, 0, 0, start, length};
+    LockedRegion region{f, 0, 0, start, length};
     int fd = f->file->host_fd();
     struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0) {
         region.device = st.st_dev;
         region.inode = st.st_ino;
     }
-    for (const Region& held : regions()) {
+    for (const LockedRegion& held : regions()) {
         bool same_file = fd >= 0 ? held.device == region.device && held.inode == region.inode
                                  : held.handle.lock() == f;
         if (same_file && held.overlaps(start, length)) return r.fail(LOCK_VIOLATION);
@@ -64,7 +55,7 @@ void lock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint32_
 }
 
 void unlock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint32_t length) {
-    std::vector<Region>& held = regions();
+    std::vector<LockedRegion>& held = regions();
     for (auto it = held.begin(); it != held.end(); ++it) {
         if (it->handle.lock() != f || it->start != start || it->length != length) continue;
         held.erase(it);
@@ -77,7 +68,7 @@ void unlock(Regs& r, const std::shared_ptr<OpenHandle>& f, uint32_t start, uint3
 
 }  // namespace
 
-bool host_lock(int fd, short type, off_t start, off_t length) {
+bool host_lock(int fd, short type, int64_t start, int64_t length) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;

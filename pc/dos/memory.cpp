@@ -21,17 +21,8 @@ namespace {
 constexpr uint16_t BLOCKS_BASE = 0x4000;
 constexpr uint8_t INVALID_BLOCK = 9;  // DOS's "memory block address invalid"
 
-// This program's own blocks: segment -> paragraphs. They hold no data of the PC's, and belong
-// to one boot of its machine (a test process boots many).
-std::map<uint16_t, uint32_t>& own_blocks() {
-    static std::map<uint16_t, uint32_t> blocks;
-    static int64_t boot = 0;
-    if (machine().kernel->host_start_ns != boot) {
-        blocks.clear();
-        boot = machine().kernel->host_start_ns;
-    }
-    return blocks;
-}
+// This program's own blocks: segment -> paragraphs. They hold no data of the PC's.
+std::map<uint16_t, uint32_t>& own_blocks() { return machine().memory_blocks; }
 
 // The first segment above the resident programs, and the end of what the machine grants.
 uint32_t resident_top() { return BLOCKS_BASE + machine().kernel->resident_bytes / 16; }

@@ -34,6 +34,7 @@
 #include "pc/dos/locking.h"
 #include "pc/dos/services.h"
 #include "pc/machine.h"
+#include "pc/netware/records.h"
 
 namespace pc {
 
@@ -48,24 +49,8 @@ constexpr off_t RECORD_LOCK_BYTE = off_t(1) << 40;  // far beyond the 4 GB a DOS
 constexpr auto TICK = std::chrono::microseconds(54925);
 constexpr auto RETRY = std::chrono::milliseconds(2);
 
-enum class Hold { none, exclusive, shareable };
-
-struct LogicalRecord {
-    std::string name;
-    Hold hold = Hold::none;
-    std::unique_ptr<File> file;  // the file the lock is on, open while it is held
-};
-
-// The records of this program; a machine booted afresh (a test attaching again) starts a new table.
-std::vector<LogicalRecord>& records() {
-    static std::vector<LogicalRecord> table;
-    static int64_t boot = 0;
-    if (boot != machine().kernel->host_start_ns) {
-        table.clear();
-        boot = machine().kernel->host_start_ns;
-    }
-    return table;
-}
+// The records of this program.
+std::vector<LogicalRecord>& records() { return machine().logical_records; }
 
 LogicalRecord* find(const std::string& name) {
     for (LogicalRecord& r : records())
@@ -99,11 +84,11 @@ void release(LogicalRecord& record) {
     if (record.file && record.file->host_fd() >= 0)
         host_lock(record.file->host_fd(), F_UNLCK, RECORD_LOCK_BYTE, 1);
     record.file.reset();
-    record.hold = Hold::none;
+    record.hold = RecordHold::none;
 }
 
 // Waits up to ticks clock ticks for the lock; 0 tries once.
-bool lock(LogicalRecord& record, Hold hold, uint16_t ticks) {
+bool lock(LogicalRecord& record, RecordHold hold, uint16_t ticks) {
     if (!record.file) record.file = file_named(record.name);
     int fd = record.file ? record.file->host_fd() : -1;
     if (fd < 0) {
@@ -111,10 +96,10 @@ bool lock(LogicalRecord& record, Hold hold, uint16_t ticks) {
         return true;
     }
     auto deadline = std::chrono::steady_clock::now() + ticks * TICK;
-    short type = hold == Hold::exclusive ? F_WRLCK : F_RDLCK;
+    short type = hold == RecordHold::exclusive ? F_WRLCK : F_RDLCK;
     while (!host_lock(fd, type, RECORD_LOCK_BYTE, 1)) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            if (record.hold == Hold::none) record.file.reset();
+            if (record.hold == RecordHold::none) record.file.reset();
             return false;
         }
         std::this_thread::sleep_for(RETRY);
@@ -135,17 +120,18 @@ void log_record(Regs& r) {
     }
     machine().event("netware log-record " + name);
     if (flag == 0) return r.set_al(DONE);
-    if (!lock(*record, flag == 1 ? Hold::exclusive : Hold::shareable, r.bp)) return r.set_al(NOT_GRANTED);
+    RecordHold hold = flag == 1 ? RecordHold::exclusive : RecordHold::shareable;
+    if (!lock(*record, hold, r.bp)) return r.set_al(NOT_GRANTED);
     machine().event("netware lock-record " + name);
     r.set_al(DONE);
 }
 
 void lock_set(Regs& r) {
     if (r.al() > 1) return r.set_al(NOT_GRANTED);
-    Hold hold = r.al() == 0 ? Hold::exclusive : Hold::shareable;
+    RecordHold hold = r.al() == 0 ? RecordHold::exclusive : RecordHold::shareable;
     std::vector<LogicalRecord*> locked;
     for (LogicalRecord& record : records()) {
-        bool was_free = record.hold == Hold::none;
+        bool was_free = record.hold == RecordHold::none;
         if (!lock(record, hold, r.bp)) {
             for (LogicalRecord* back : locked) release(*back);
             return r.set_al(NOT_GRANTED);

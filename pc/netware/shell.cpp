@@ -19,12 +19,6 @@
 
 namespace pc {
 
-namespace {
-
-uint8_t error_mode = 0;
-
-}  // namespace
-
 void netware_shell(Regs& r) {
     Machine& m = machine();
     Kernel* k = m.kernel;
@@ -42,8 +36,8 @@ void netware_shell(Regs& r) {
         break;
     case 0xD6: m.event("netware end-of-job"); break;
     case 0xDD:
-        answer = error_mode;
-        error_mode = r.dl();
+        answer = m.netware_error_mode;
+        m.netware_error_mode = r.dl();
         m.event("netware error-mode " + std::to_string(r.dl()));
         break;
     case 0xDF: m.event(r.dl() == 1 ? std::string("netware end-capture") : "netware capture " + std::to_string(r.dl())); break;

@@ -115,7 +115,9 @@ TEST(RecordLocking, AProgramOfAnotherMachineIsRefusedALockedRegionUntilItIsFree)
     if (!answered) locking(1, h, 250, 100);  // let it go on
     ASSERT_EQ(read(to_parent[0], &error, sizeof error), ssize_t(sizeof error));
     EXPECT_EQ(error, LOCK_VIOLATION);  // refused at once, as DOS does
-    if (answered) ASSERT_EQ(locking(1, h, 250, 100), 0);
+    if (answered) {
+        ASSERT_EQ(locking(1, h, 250, 100), 0);
+    }
 
     ASSERT_EQ(write(to_child[1], "g", 1), 1);
     ASSERT_EQ(read(to_parent[0], &error, sizeof error), ssize_t(sizeof error));

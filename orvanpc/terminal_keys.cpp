@@ -23,29 +23,9 @@ pc::ScriptKey control(uint8_t ascii, char on_key) {
     return {{ascii, scan}, std::string("CTRL-") + char(on_key >= 'a' && on_key <= 'z' ? on_key - 32 : on_key)};
 }
 
-std::string utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
 // A character key, named as a key script writes it.
 std::optional<pc::ScriptKey> character(char32_t c) {
-    std::string text = utf8(c);
+    std::string text = pc::utf8_of(c);
     size_t pos = 0;
     std::optional<uint8_t> byte = pc::cp437_from_utf8(text, pos);
     if (!byte || *byte < 32) return std::nullopt;

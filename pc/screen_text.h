@@ -15,6 +15,8 @@ namespace pc {
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLUMNS = 80;
 
+// A Unicode code point in UTF-8.
+std::string utf8_of(char32_t c);
 // The glyph of a CP437 byte in UTF-8 (0 shows as a blank, 255 as a no-break space).
 const char* cp437_glyph(uint8_t c);
 // The same glyph as a Unicode code point, for front-ends that draw characters one by one.

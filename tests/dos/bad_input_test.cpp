@@ -25,17 +25,6 @@ protected:
         fs::create_symlink(m.path("secret/KEY.TXT"), host("OUT.TXT"));
         fs::create_symlink(m.path("secret"), host("OUTDIR"));
     }
-    Result rename(const std::string& from, const std::string& to) {
-        mem().write_asciiz(DATA_SEGMENT, NAME2_AT, to);
-        mem().write_asciiz(DATA_SEGMENT, NAME_AT, from);
-        pc::Regs r;
-        r.ax = 0x5600;
-        r.ds = DATA_SEGMENT;
-        r.dx = NAME_AT;
-        r.es = DATA_SEGMENT;
-        r.di = NAME2_AT;
-        return call(r);
-    }
 };
 
 TEST_F(BadInput, EachGetsTheDosErrorAndNothingOutsideTheDriveChanges) {

@@ -108,17 +108,6 @@ protected:
     Renames() : DosTest(config_with("", "", "\n[drive.D]\nfolder = \"drives/D\"\n")) {
         fs::create_directories(m.path("drives/D"));
     }
-    Result rename(const std::string& from, const std::string& to) {
-        mem().write_asciiz(DATA_SEGMENT, NAME2_AT, to);
-        mem().write_asciiz(DATA_SEGMENT, NAME_AT, from);
-        pc::Regs r;
-        r.ax = 0x5600;
-        r.ds = DATA_SEGMENT;
-        r.dx = NAME_AT;
-        r.es = DATA_SEGMENT;
-        r.di = NAME2_AT;
-        return call(r);
-    }
 };
 
 TEST_F(Renames, RenameAndMoveOnOneDrive) {

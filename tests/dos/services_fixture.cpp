@@ -24,6 +24,18 @@ Result DosTest::named(uint16_t ax, const std::string& name, uint16_t cx) {
     return call(r);
 }
 
+Result DosTest::rename(const std::string& from, const std::string& to) {
+    mem().write_asciiz(DATA_SEGMENT, NAME2_AT, to);
+    mem().write_asciiz(DATA_SEGMENT, NAME_AT, from);
+    pc::Regs r;
+    r.ax = 0x5600;
+    r.ds = DATA_SEGMENT;
+    r.dx = NAME_AT;
+    r.es = DATA_SEGMENT;
+    r.di = NAME2_AT;
+    return call(r);
+}
+
 Result DosTest::close(uint16_t h) {
     pc::Regs r;
     r.ax = 0x3E00;

@@ -47,6 +47,8 @@ protected:
 
     Result create(const std::string& name, uint16_t attributes = 0) { return named(0x3C00, name, attributes); }
     Result open(const std::string& name, uint8_t mode) { return named(uint16_t(0x3D00 | mode), name); }
+    // 56h: DS:DX the old name, ES:DI the new.
+    Result rename(const std::string& from, const std::string& to);
     Result close(uint16_t h);
     Result write(uint16_t h, const std::string& bytes);
     Result read(uint16_t h, uint16_t n, std::string* into = nullptr);

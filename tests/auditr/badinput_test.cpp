@@ -14,13 +14,6 @@ const std::string ALL_MODULES = "modules = [\"PB\", \"MB\", \"AR\", \"TH\", \"PR
 
 class BadInput : public AuditrScenario {
 protected:
-    Outcome check(const std::string& description, const std::string& keys = "") {
-        ok_ok({folder("DATA", description)});
-        Outcome out = run(keys);
-        EXPECT_EQ(out.status, 0) << out.err << out.out;
-        expect_files_unchanged();
-        return out;
-    }
     // The error trap's report, before the Escape that ends it.
     void expect_report(const Outcome& out, const std::string& error, const std::string& file) {
         ASSERT_FALSE(out.screens.empty());

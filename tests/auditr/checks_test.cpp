@@ -14,14 +14,6 @@ const std::string PRESS_ANY_KEY = "Press any key.";
 
 class Checks : public AuditrScenario {
 protected:
-    // One data folder of this description in OK.OK, run with these keys.
-    Outcome check(const std::string& description, const std::string& keys = "") {
-        ok_ok({folder("DATA", description)});
-        Outcome out = run(keys);
-        EXPECT_EQ(out.status, 0) << out.err << out.out;
-        expect_files_unchanged();
-        return out;
-    }
     void expect_passed(const Outcome& out) {
         EXPECT_TRUE(ok_ok_exists());
         EXPECT_EQ(out.beeps(), 0);

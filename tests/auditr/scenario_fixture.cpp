@@ -84,4 +84,12 @@ void AuditrScenario::expect_files_unchanged() const {
     for (const auto& [path, bytes] : written) EXPECT_EQ(read_file(path), bytes) << path << " was changed";
 }
 
+Outcome AuditrScenario::check(const std::string& description, const std::string& keys) {
+    ok_ok({folder("DATA", description)});
+    Outcome out = run(keys);
+    EXPECT_EQ(out.status, 0) << out.err << out.out;
+    expect_files_unchanged();
+    return out;
+}
+
 }  // namespace auditr_test

@@ -44,6 +44,9 @@ protected:
     Outcome run(const std::string& keys = "");
     // Every file the fixture builder wrote has the bytes it was written with.
     void expect_files_unchanged() const;
+    // One data folder of this description in OK.OK, run with these keys: the run ends normally
+    // and leaves every module file as it was.
+    Outcome check(const std::string& description, const std::string& keys = "");
     std::string host(const std::string& rel) const { return m.drive_c() + "/" + rel; }
 
     testing_support::TestMachine m;

@@ -143,6 +143,29 @@ struct HostName {
     unsigned char type = DT_UNKNOWN;  // as the directory listed it: DT_REG, DT_DIR, DT_LNK...
 };
 
+// A host directory kept open, so that its entries are looked at, removed and its time taken
+// without walking its whole host path each time. It stands for the directory at a path only
+// while the path's stat shows the same device and inode (a directory held open keeps its inode).
+struct DirFd {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    DirFd() = default;
+    DirFd(DirFd&& o) noexcept : fd(o.fd), dev(o.dev), ino(o.ino) { o.fd = -1; }
+    DirFd& operator=(DirFd&& o) noexcept {
+        if (this != &o) {
+            if (fd >= 0) ::close(fd);
+            fd = o.fd, dev = o.dev, ino = o.ino;
+            o.fd = -1;
+        }
+        return *this;
+    }
+    ~DirFd() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool is(const struct stat& st) const { return fd >= 0 && st.st_dev == dev && st.st_ino == ino; }
+};
+
 struct NameCache {
     bool valid = false;
     bool sure = false;
@@ -150,6 +173,7 @@ struct NameCache {
     timespec others_mtime{};  // its time after the last change this drive did not make
     std::unordered_map<std::string, HostName> names;
     std::unordered_set<std::string> shadowing;
+    DirFd dir;  // the directory, once opened
 };
 
 // Where a canonical path is on the host.
@@ -162,6 +186,8 @@ struct Place {
     int fd = -1;          // the entry opened, when the search was asked to open it and could
     bool parent_known = false;
     struct stat parent_st{};  // of the parent, taken by the search, when parent_known
+    std::string name;     // the entry's host name in its parent
+    int parent_fd = -1;   // the parent kept open by its cache (not owned), when at hand
 };
 
 // A change of this drive's own to one name of a directory: host is the entry's host name, ""
@@ -184,6 +210,11 @@ struct HostVolume {
     std::optional<uint64_t> used;  // cluster-rounded bytes the folder holds, once needed
     std::unordered_map<std::string, NameCache> caches;  // by host path of the directory
     uint64_t directory_reads = 0;                        // how often a cache was read from the host
+    DirFd root_dir;                                      // the folder itself, open while the drive is
+    size_t open_dirs = 0;                                // directories the caches keep open
+
+    // Few enough that DOS's own handles never run short of host descriptors.
+    static constexpr size_t MAX_OPEN_DIRS = 32;
 
     uint64_t allocated(uint64_t size) const { return (size + cluster - 1) / cluster * cluster; }
 
@@ -257,7 +288,7 @@ struct HostVolume {
         if (dir_st && !reread) {
             ds = *dir_st;
         } else if (::stat(dir.c_str(), &ds) != 0) {
-            caches.erase(dir);
+            forget(dir);
             none = {};
             return none;
         }
@@ -266,7 +297,13 @@ struct HostVolume {
         // A time that moved only by this drive's own changes keeps the last one by someone else;
         // a time that moved from it at all tells that the host clock has left its tick.
         timespec others = c.valid && same_time(c.mtime, ds.st_mtim) ? c.others_mtime : ds.st_mtim;
+        DirFd kept = std::move(c.dir);
+        if (kept.fd >= 0 && !kept.is(ds)) {
+            kept = {};
+            --open_dirs;
+        }
         c = {};
+        c.dir = std::move(kept);
         c.valid = true;
         c.mtime = ds.st_mtim;  // taken before reading: a change while reading shows next time
         c.others_mtime = others;
@@ -287,6 +324,38 @@ struct HostVolume {
         return c;
     }
 
+    // Drops the cache of host directory dir, and the directory it kept open.
+    void forget(const std::string& dir) {
+        auto it = caches.find(dir);
+        if (it == caches.end()) return;
+        if (it->second.dir.fd >= 0) --open_dirs;
+        caches.erase(it);
+    }
+
+    // A descriptor of host directory dir, whose stat of a moment ago is ds, or -1: the folder's
+    // own, or the one its cache keeps, opened on the first need while few are open.
+    int dir_fd(const std::string& dir, const struct stat& ds) {
+        if (dir == root) return root_dir.is(ds) ? root_dir.fd : -1;
+        auto it = caches.find(dir);
+        if (it == caches.end()) return -1;
+        DirFd& d = it->second.dir;
+        if (d.is(ds)) return d.fd;
+        if (d.fd >= 0) {
+            d = {};
+            --open_dirs;
+        }
+        if (open_dirs >= MAX_OPEN_DIRS) return -1;
+        DirFd opened;
+        opened.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (opened.fd < 0 || fstat(opened.fd, &st) != 0) return -1;
+        opened.dev = st.st_dev, opened.ino = st.st_ino;
+        if (!opened.is(ds)) return -1;  // replaced since its stat was taken
+        d = std::move(opened);
+        ++open_dirs;
+        return d.fd;
+    }
+
     // The cache of host directory dir when it matches the directory as dir_st shows it.
     NameCache* current_cache(const std::string& dir, const struct stat& dir_st) {
         auto it = caches.find(dir);
@@ -297,10 +366,13 @@ struct HostVolume {
     // directory's sure cache lists as a regular file is opened straight away (never through a
     // link) and its descriptor looked at, which spares the lstat; anything else, such as a link
     // (ELOOP) or a change since the directory was read, is looked at by lstat.
-    Seen look(const std::string& dir, const HostName& entry, bool sure, int open_flags, Place& out) const {
+    // With dir_fd >= 0 (dir kept open) the entry is looked at relative to it.
+    Seen look(const std::string& dir, int dir_fd, const HostName& entry, bool sure, int open_flags, Place& out) const {
         std::string host = dir + "/" + entry.name;
+        int at = dir_fd >= 0 ? dir_fd : AT_FDCWD;
+        const char* where = dir_fd >= 0 ? entry.name.c_str() : host.c_str();
         if (open_flags >= 0 && sure && entry.type == DT_REG) {
-            int fd = ::open(host.c_str(), open_flags | O_CLOEXEC | O_NOFOLLOW);
+            int fd = ::openat(at, where, open_flags | O_CLOEXEC | O_NOFOLLOW);
             if (fd >= 0) {
                 if (fstat(fd, &out.st) == 0 && S_ISREG(out.st.st_mode)) {
                     out.fd = fd;
@@ -311,16 +383,17 @@ struct HostVolume {
             }
         }
         struct stat lst;
-        if (lstat(host.c_str(), &lst) != 0) return Seen::absent;
+        if (fstatat(at, where, &lst, AT_SYMLINK_NOFOLLOW) != 0) return Seen::absent;
         return admit(host, lst, out.st, out.link) ? Seen::admitted : Seen::hidden;
     }
 
-    // The host name of DOS name `name` in host directory dir (dir_st its stat, when at hand).
+    // The host name of DOS name `name` in host directory dir (dir_st its stat and dir_fd the
+    // directory kept open, when at hand).
     // A cache that matches the directory is asked first. Otherwise the name in upper case is
     // tried first, as it is the name the PC itself creates, and any other case goes through the
     // cache, read again when it lacks the name and is not sure, or names what is gone.
-    bool find_entry(const std::string& dir, const struct stat* dir_st, const std::string& name, std::string& host_name,
-                    int open_flags, Place& out) {
+    bool find_entry(const std::string& dir, const struct stat* dir_st, int dir_fd, const std::string& name,
+                    std::string& host_name, int open_flags, Place& out) {
         if (!visible_name(name)) return false;
         // The cache as it is, when it matches: a name it lists is looked at first.
         NameCache* asked = dir_st ? current_cache(dir, *dir_st) : nullptr;
@@ -328,11 +401,11 @@ struct HostVolume {
             auto it = asked->names.find(name);
             if (it != asked->names.end()) {
                 host_name = it->second.name;
-                Seen seen = look(dir, it->second, asked->sure, open_flags, out);
+                Seen seen = look(dir, dir_fd, it->second, asked->sure, open_flags, out);
                 if (seen != Seen::absent) return seen == Seen::admitted;
             }
         }
-        Seen exact = look(dir, HostName{name}, false, open_flags, out);
+        Seen exact = look(dir, dir_fd, HostName{name}, false, open_flags, out);
         if (exact != Seen::absent) {
             host_name = name;
             return exact == Seen::admitted;
@@ -346,7 +419,7 @@ struct HostVolume {
                 continue;
             }
             if (again) continue;  // what it names was looked at just now, and is gone
-            Seen seen = look(dir, it->second, c.sure, open_flags, out);
+            Seen seen = look(dir, dir_fd, it->second, c.sure, open_flags, out);
             if (seen != Seen::absent) {
                 host_name = it->second.name;
                 return seen == Seen::admitted;
@@ -373,11 +446,15 @@ struct HostVolume {
             bool last = i + 1 == path.size();
             // The entry itself is looked at anyway: where the directory's names are cached, its
             // stat lets the cache be asked before the exact name is tried.
-            if (last && !dir_known && caches.count(dir)) dir_known = ::stat(dir.c_str(), &dir_st) == 0;
+            if (last && !dir_known && caches.count(dir))
+                dir_known = (root_dir.fd >= 0 ? fstat(root_dir.fd, &dir_st) : ::stat(dir.c_str(), &dir_st)) == 0;
+            // The folder itself stays the one the drive was opened on; a directory below it is
+            // used by its descriptor only while its path still leads to it.
+            int fd = dir == root ? root_dir.fd : dir_known ? dir_fd(dir, dir_st) : -1;
             std::string host_name;
             Place found_at;
-            bool found = find_entry(dir, dir_known ? &dir_st : nullptr, path[i], host_name, last ? open_flags : -1,
-                                    found_at);
+            bool found = find_entry(dir, dir_known ? &dir_st : nullptr, fd, path[i], host_name,
+                                    last ? open_flags : -1, found_at);
             if (!last) {
                 if (!found || !S_ISDIR(found_at.st.st_mode)) return doserr::PATH_NOT_FOUND;
                 dir += "/" + host_name;
@@ -388,6 +465,8 @@ struct HostVolume {
             out.parent = dir;
             out.host = dir + "/" + (found ? host_name : path[i]);
             out.exists = found;
+            out.name = found ? host_name : path[i];
+            out.parent_fd = fd;
             out.parent_known = dir_known;
             if (dir_known) out.parent_st = dir_st;
             if (found) {
@@ -419,8 +498,9 @@ struct HostVolume {
         bool unmasks = false;  // removing a shadowing name shows one the cache did not keep
         for (const NameChange& change : changes) unmasks |= change.host.empty() && c.shadowing.count(change.name);
         struct stat ds;
-        if (!was_current || unmasks || ::stat(dir.c_str(), &ds) != 0) {
-            caches.erase(it);
+        int fd = dir == root ? root_dir.fd : c.dir.fd;
+        if (!was_current || unmasks || (fd >= 0 ? fstat(fd, &ds) : ::stat(dir.c_str(), &ds)) != 0) {
+            forget(dir);
             return;
         }
         for (const NameChange& change : changes) {
@@ -532,7 +612,11 @@ HostFolder::HostFolder(const std::string& folder, uint64_t capacity, uint32_t cl
     HostVolume& v = *volume_;
     if (char* real = realpath(folder.c_str(), nullptr)) {
         struct stat st;
-        if (::stat(real, &st) == 0 && S_ISDIR(st.st_mode)) v.root = real;
+        if (::stat(real, &st) == 0 && S_ISDIR(st.st_mode)) {
+            v.root = real;
+            v.root_dir.fd = ::open(real, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (v.root_dir.fd >= 0 && fstat(v.root_dir.fd, &st) == 0) v.root_dir.dev = st.st_dev, v.root_dir.ino = st.st_ino;
+        }
         std::free(real);
     }
     v.capacity = capacity;
@@ -556,11 +640,13 @@ Status HostFolder::list(const DosPath& dir, std::vector<DirEntry>& out) {
     names.reserve(c->names.size());
     for (const auto& [name, host_name] : c->names) names.emplace_back(name, host_name.name);
     std::sort(names.begin(), names.end());
+    int fd = v.dir_fd(p.host, p.st);
     for (const auto& [name, host_name] : names) {
         std::string host = p.host + "/" + host_name;
         struct stat lst, st;
         bool link;
-        if (lstat(host.c_str(), &lst) != 0 || !v.admit(host, lst, st, link)) continue;
+        int looked = fd >= 0 ? fstatat(fd, host_name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) : lstat(host.c_str(), &lst);
+        if (looked != 0 || !v.admit(host, lst, st, link)) continue;
         out.push_back(entry_of(name, host, st));
     }
     return {};
@@ -645,7 +731,8 @@ Status HostFolder::remove(const DosPath& path) {
     if (S_ISDIR(p.st.st_mode) || read_only(p.st)) return Status::refused(doserr::ACCESS_DENIED);
     if (v.rules.write_protected) return write_protected();
     bool current = v.cache_current(p);
-    if (unlink(p.host.c_str()) != 0) return host_failure(errno, true);
+    int gone = p.parent_fd >= 0 ? unlinkat(p.parent_fd, p.name.c_str(), 0) : unlink(p.host.c_str());
+    if (gone != 0) return host_failure(errno, true);
     if (!p.link) v.resized(uint64_t(p.st.st_size), 0);
     v.changed(p.parent, current, {{path.back(), ""}});
     return {};

@@ -163,6 +163,27 @@ TEST_F(HostFolderTest, LinksOutOfTheFolderAreNotFollowed) {
     EXPECT_FALSE(exists(dir / "ESCAPED.TXT"));
 }
 
+// The drive keeps the directories it works in open; one another program moves away, out of the
+// folder, is not reached through the path that led to it, whatever now stands there.
+TEST_F(HostFolderTest, ADirectoryMovedAwayIsNotReachedThroughItsOldPath) {
+    write_file(host("WORK/A.OLD"), "a");
+    write_file(host("WORK/B.OLD"), "b");
+    HostFolder d = drive();
+    EXPECT_EQ(names_of(d, {"WORK"}), (std::vector<std::string>{"A.OLD", "B.OLD"}));
+    ASSERT_TRUE(d.remove({"WORK", "A.OLD"}).ok());
+
+    fs::rename(host("WORK"), dir / "moved");
+    fs::create_symlink(dir / "moved", host("WORK"));
+    EXPECT_EQ(d.remove({"WORK", "B.OLD"}).error, doserr::PATH_NOT_FOUND);
+
+    fs::remove(host("WORK"));
+    write_file(host("WORK/B.OLD"), "new");
+    ASSERT_TRUE(d.remove({"WORK", "B.OLD"}).ok());
+    EXPECT_FALSE(exists(host("WORK/B.OLD")));
+    EXPECT_EQ(read_file(dir / "moved/B.OLD"), "b");
+    EXPECT_TRUE(names_of(d, {"WORK"}).empty());
+}
+
 // Once a folder has been still for a tick of the host clock its name cache is sure, and a name
 // it lists as a regular file is opened at once. Entries another program changes within one tick
 // leave the folder's time as it was (here put back by hand); they are still held to every rule.

@@ -135,4 +135,17 @@ std::optional<pc::ScriptKey> pc_key(int code, bool function_key) {
     return character(char32_t(code));
 }
 
+size_t unknown_sequence_end(const std::vector<TypedCode>& typed, size_t at) {
+    auto plain = [&](size_t i) { return i < typed.size() && !typed[i].function_key; };
+    if (!plain(at) || typed[at].code != 27 || !plain(at + 1)) return at;
+    if (typed[at + 1].code == 'O') return plain(at + 2) ? at + 2 : at;
+    if (typed[at + 1].code != '[') return at;
+    for (size_t i = at + 2; plain(i); ++i) {
+        int c = typed[i].code;
+        if (c >= 0x40 && c <= 0x7E) return i;  // the final character
+        if (c < 0x20 || c > 0x3F) return at;   // neither parameter nor intermediate: no sequence
+    }
+    return at;
+}
+
 }  // namespace orvanpc

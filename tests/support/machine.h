@@ -2,7 +2,7 @@
 // program stubs put on it, and two ways to run it: `orvanpc run` with a key script, as an
 // operator runs it (run, session), or booted and attached in this process (boot_here).
 //
-//     TestMachine m(config_with("", "", RB4_SECTION));
+//     TestMachine m(config_with("", "", "\n[rb4]\ninterrupt = 124\n"));
 //     m.stubs("C:\\", {"COMMAND", "VERLIFT"});
 //     m.write("C:\\ORVAN\\DATA0\\GLMASTER.DAT", bytes);
 //     m.diskette("diskettes/conv1", {.label = "CONV1", .files = {{"223.ARC", arc}}});

@@ -10,52 +10,31 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
 
 #include "common/datafile.h"
 #include "common/files.h"
 #include "common/parmblock.h"
 #include "common/startup.h"
-#include "pc/config.h"
-#include "pc/machine.h"
-#include "pc/process/programs.h"
+#include "tests/support/machine.h"
 #include "tools/fixture.h"
 
 extern char** environ;
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int64_t SMALL_JOURNAL = 100000, LARGE_JOURNAL = 500000;
 
-void write(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // A machine folder with C:\DATA (the system file) and C:\J100000, C:\J500000 (AP data folders),
 // booted and attached in this process for the access's benchmarks.
 struct Bench {
-    std::string root, c;
+    testing_support::TestMachine m{testing_support::config_with("size = \"32M\"", "size = \"512M\"")};
+    std::string root = m.folder(), c = m.drive_c();
 
     Bench() {
-        char tmpl[] = "/tmp/orvan-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-        root = tmpl;
-        c = root + "/drives/C";
-        fs::create_directories(c);
-        std::string toml = pc::default_config_text();
-        toml.replace(toml.find("size = \"32M\""), 12, "size = \"512M\"");
-        write(root + "/machine.toml", toml);
-        write(c + "/COMMAND.COM", pc::stub_text("COMMAND"));
-        write(c + "/AUDITR.EXE", pc::stub_text("AUDITR"));
+        m.stubs("C:\\", {"COMMAND", "AUDITR"});
         fixture::write_data_folder(c + "/DATA", fixture::parse_description("modules = [\"PB\", \"GL\", \"AP\"]\n"));
         for (int64_t n : {SMALL_JOURNAL, LARGE_JOURNAL}) {
             fixture::DataFolder d;
@@ -63,12 +42,7 @@ struct Bench {
             d.ap_journal = n;
             fixture::write_data_folder(journal_folder(n), d);
         }
-        pc::boot(pc::load_config(root), root + "/state");
-        pc::attach(root + "/state", std::make_unique<pc::LocalConsole>(), 0);
-    }
-    ~Bench() {
-        pc::detach();
-        fs::remove_all(root);
+        m.boot_here();
     }
     std::string journal_folder(int64_t n) const { return c + "/J" + std::to_string(n); }
 };
@@ -122,10 +96,10 @@ void BM_HostReadKey(benchmark::State& state) {
 void BM_AuditrJournal(benchmark::State& state) {
     int64_t n = state.range(0);
     Bench& b = bench();
-    std::string orvanpc = std::string(ORVAN_BIN) + "/orvanpc";
+    std::string orvanpc = testing_support::bin_dir() + "/orvanpc";
     std::string folder = "C:\\J" + std::to_string(n) + "\\";
     for (auto _ : state) {
-        write(b.c + "/OK.OK", folder + "\r\n");
+        b.m.write("C:\\OK.OK", folder + "\r\n");
         std::vector<std::string> args = {orvanpc, "run", "-m", b.root, "--", "AUDITR"};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -140,7 +114,7 @@ void BM_AuditrJournal(benchmark::State& state) {
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("AUDITR did not run to its end");
-        if (!fs::exists(b.c + "/OK.OK")) state.SkipWithError("the folder failed its checks");
+        if (!b.m.exists("C:\\OK.OK")) state.SkipWithError("the folder failed its checks");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }

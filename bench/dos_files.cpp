@@ -16,23 +16,25 @@
 #include <map>
 #include <string>
 
-#include "bench/bench_machine.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/machine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t NAME_AT = 0x0000;
-constexpr uint16_t NAME2_AT = 0x0100;
-constexpr uint16_t DTA_AT = 0x0200;
-constexpr uint16_t BUFFER_AT = 0x1000;
+using namespace dos_calls;
+
 constexpr uint16_t BLOCK = 15360;
 constexpr size_t COPY_BYTES = 10 << 20;
 
 // One machine for the whole run, with a drive C: of 512M: two folders of 1,000 and 10,000
 // files, and SOURCE.DAT to copy.
-struct Bench : bench_support::Machine {
-    Bench() : bench_support::Machine(drive_of_512m()) {
+struct Bench {
+    testing_support::TestMachine m{testing_support::config_with("size = \"32M\"", "size = \"512M\"")};
+    std::string c = m.drive_c();
+
+    Bench() {
         for (int n : {1000, 10000}) {
             std::string dir = c + "/F" + std::to_string(n);
             fs::create_directories(dir);
@@ -44,11 +46,8 @@ struct Bench : bench_support::Machine {
         }
         std::string data(COPY_BYTES, '\0');
         for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 2654435761u >> 24);
-        put("SOURCE.DAT", data);
-    }
-    static std::string drive_of_512m() {
-        std::string toml = pc::default_config_text();
-        return toml.replace(toml.find("size = \"32M\""), 12, "size = \"512M\"");
+        m.write("C:\\SOURCE.DAT", data);
+        m.boot_here();
     }
 };
 
@@ -57,36 +56,17 @@ Bench& bench() {
     return b;
 }
 
-pc::Regs call(pc::Regs r) {
-    pc::intr(0x21, r);
-    return r;
-}
-
-pc::Regs named(uint16_t ax, const std::string& name, uint16_t cx = 0, uint16_t at = NAME_AT) {
-    pc::machine().mem.write_asciiz(pc::DATA_SEGMENT, at, name);
-    pc::Regs r;
-    r.ax = ax;
-    r.cx = cx;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = at;
-    return call(r);
-}
-
 void BM_FindFirstNext(benchmark::State& state) {
     bench();
     int n = int(state.range(0));
-    pc::Regs dta;
-    dta.ax = 0x1A00;
-    dta.ds = pc::DATA_SEGMENT;
-    dta.dx = DTA_AT;
-    call(dta);
+    set_dta();
     std::string pattern = "C:\\F" + std::to_string(n) + "\\*.*";
     int64_t entries = 0;
     for (auto _ : state) {
         int found = 0;
         pc::Regs next;
         next.ax = 0x4F00;
-        for (pc::Regs r = named(0x4E00, pattern, 0x16); !r.carry(); r = call(next)) ++found;
+        for (pc::Regs r = named(0x4E00, pattern, 0x16); !r.carry(); r = dos(next)) ++found;
         if (found != n + 2) state.SkipWithError("wrong count of entries");
         entries += found;
     }
@@ -153,10 +133,7 @@ void BM_OpenCloseOtherCase(benchmark::State& state) {
             state.SkipWithError("open failed");
             break;
         }
-        pc::Regs c;
-        c.ax = 0x3E00;
-        c.bx = o.ax;
-        call(c);
+        close_handle(o.ax);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -177,20 +154,17 @@ void BM_CopyDos(benchmark::State& state) {
     bench();
     for (auto _ : state) {
         uint16_t src = named(0x3D00, "C:\\SOURCE.DAT").ax;
-        uint16_t dst = named(0x3C00, "C:\\COPY.DAT", 0, NAME2_AT).ax;
+        uint16_t dst = named(0x3C00, "C:\\COPY.DAT").ax;
         pc::Regs rd, wr;
         rd.ax = 0x3F00, rd.bx = src, rd.cx = BLOCK, rd.ds = pc::DATA_SEGMENT, rd.dx = BUFFER_AT;
         for (;;) {
-            pc::Regs got = call(rd);
+            pc::Regs got = dos(rd);
             if (got.carry() || got.ax == 0) break;
             wr.ax = 0x4000, wr.bx = dst, wr.cx = got.ax, wr.ds = pc::DATA_SEGMENT, wr.dx = BUFFER_AT;
-            call(wr);
+            dos(wr);
         }
-        pc::Regs c;
-        c.ax = 0x3E00, c.bx = src;
-        call(c);
-        c.ax = 0x3E00, c.bx = dst;
-        call(c);
+        close_handle(src);
+        close_handle(dst);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(COPY_BYTES));
 }

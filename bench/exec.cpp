@@ -4,19 +4,20 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "bench/bench_machine.h"
 #include "pc/process/programs.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/machine.h"
 
 extern char** environ;
 
 namespace {
 
 void BM_ExecThroughStub(benchmark::State& state) {
-    bench_support::Machine machine;
-    machine.put("PCTEST.EXE", pc::stub_text("PCTEST"));
-    bench_support::prepare_exec("C:\\PCTEST.EXE", " EXIT 0");
+    testing_support::TestMachine machine;
+    machine.stubs("C:\\", {"PCTEST"});
+    machine.boot_here();
     for (auto _ : state)
-        if (!bench_support::exec_child()) state.SkipWithError("exec failed");
+        if (dos_calls::exec("C:\\PCTEST.EXE", " EXIT 0").carry()) state.SkipWithError("exec failed");
 }
 
 void BM_PlainSpawnAndWait(benchmark::State& state) {

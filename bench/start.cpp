@@ -3,23 +3,20 @@
 // the ratio of START's own share is (StartChainingToPrimer - Primer) / Primer.
 #include <benchmark/benchmark.h>
 
-#include "bench/bench_machine.h"
-#include "pc/process/programs.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/machine.h"
 
 namespace {
 
 // Runs program with tail as a child (DOS 4Bh) and waits for it, on a machine with RB4 loaded.
 void run_child(benchmark::State& state, const std::string& program, const std::string& tail) {
-    bench_support::Machine machine(pc::default_config_text() +
-                           "\n[rb4]\ninterrupt = 124\nsegment = 0x2000\nword = 0x0001\n");
-    for (const char* name : {"START", "PRIMER"}) machine.put(std::string(name) + ".EXE", pc::stub_text(name));
-    bench_support::prepare_exec(program, tail);
+    testing_support::TestMachine machine(
+        testing_support::config_with("", "", "\n[rb4]\ninterrupt = 124\nsegment = 0x2000\nword = 0x0001\n"));
+    machine.stubs("C:\\", {"START", "PRIMER"});
+    machine.boot_here();
     for (auto _ : state) {
-        if (!bench_support::exec_child()) state.SkipWithError("exec failed");
-        pc::Regs code;
-        code.ax = 0x4D00;
-        pc::int21(code);
-        if (code.al() != 0) state.SkipWithError("the program did not end with 0");
+        if (dos_calls::exec(program, tail).carry()) state.SkipWithError("exec failed");
+        if (dos_calls::child_end().al() != 0) state.SkipWithError("the program did not end with 0");
     }
 }
 

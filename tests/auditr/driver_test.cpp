@@ -92,12 +92,12 @@ TEST_F(AuditrScenario, AFailureAfterPassingDirectoriesDeletesOkOk) {
 }
 
 TEST_F(AuditrScenario, ADirectoryWithoutOrvanDatIsAnEmptyFile) {
-    std::filesystem::create_directories(host("NODAT"));
+    std::filesystem::create_directories(m.host("C:\\NODAT"));
     ok_ok({"C:\\NODAT\\"});
     auto out = run("SPACE");
     EXPECT_TRUE(out.screens[0].shows(10, centred(EMPTY), EMPTY));
-    EXPECT_TRUE(testing_support::exists(host("NODAT/ORVAN.DAT")));  // opening made it, empty
-    EXPECT_EQ(testing_support::read_file(host("NODAT/ORVAN.DAT")), "");
+    EXPECT_TRUE(m.exists("C:\\NODAT\\ORVAN.DAT"));  // opening made it, empty
+    EXPECT_EQ(m.read("C:\\NODAT\\ORVAN.DAT"), "");
     EXPECT_FALSE(ok_ok_exists());
 }
 
@@ -135,7 +135,7 @@ TEST_F(AuditrScenario, AnErrorWhileCheckingDeletesOkOkSoTheConversionStops) {
     EXPECT_EQ(out.status, 0) << out.err << out.out;
     EXPECT_TRUE(out.screens[0].shows(23, 1, " Error 76  Path not found")) << out.screens[0].rows[22];
     EXPECT_FALSE(ok_ok_exists());
-    EXPECT_FALSE(testing_support::exists(host("NOWHERE")));
+    EXPECT_FALSE(m.exists("C:\\NOWHERE"));
     EXPECT_EQ(out.events.back(), "exit 1");
     expect_files_unchanged();
 }

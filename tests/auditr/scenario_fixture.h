@@ -8,46 +8,31 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 namespace auditr_test {
 
-struct Screen {
-    std::string before;              // the key it was shown before, "" at the end
-    std::vector<std::string> rows;   // 25 rows, trailing blanks removed
-    // The row (from 1) holds text from column (from 1) on.
-    bool shows(int row, int column, const std::string& text) const;
-    bool contains(const std::string& text) const;
-};
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-    std::vector<Screen> screens;
-    std::vector<std::string> events;
-    const Screen& last() const { return screens.back(); }
-    int beeps() const;
-};
+using testing_support::Outcome;
+using testing_support::Screen;
 
 // The column a centred text starts in: INT(40 - length / 2).
 int centred(const std::string& text);
 
 class AuditrScenario : public ::testing::Test {
 protected:
-    void SetUp() override;
+    void SetUp() override { m.stubs("C:\\", {"COMMAND", "AUDITR"}); }
     // A data folder C:\NAME from a description; gives its OK.OK line "C:\NAME\".
     std::string folder(const std::string& name, const std::string& description);
     // C:\OK.OK with these lines, each ended by CR LF.
-    void ok_ok(const std::vector<std::string>& lines);
-    bool ok_ok_exists() const;
+    void ok_ok(const std::vector<std::string>& lines) { m.batch("C:\\OK.OK", lines); }
+    bool ok_ok_exists() const { return m.exists("C:\\OK.OK"); }
     // AUDITR through the command interpreter, keys from the script.
-    Outcome run(const std::string& keys = "");
+    Outcome run(const std::string& keys = "") { return m.run("AUDITR", keys); }
     // Every file the fixture builder wrote has the bytes it was written with.
     void expect_files_unchanged() const;
     // One data folder of this description in OK.OK, run with these keys: the run ends normally
     // and leaves every module file as it was.
     Outcome check(const std::string& description, const std::string& keys = "");
-    std::string host(const std::string& rel) const { return m.drive_c() + "/" + rel; }
 
     testing_support::TestMachine m;
     std::map<std::string, std::string> written;  // host path -> bytes

@@ -8,7 +8,7 @@
 #include "pc/keyscript.h"
 #include "pc/machine.h"
 #include "pc/screen_text.h"
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 namespace bios_test {
 

@@ -14,9 +14,9 @@ TEST(Batch, ParametersShiftAndVariables) {
                                 "ECHO who=%WHO% 100%% %NOBODY%."});
     Outcome o = pc.run("PARAMS first,second");
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.row_of("[PARAMS] [first] [second] []"), 0) << o.screen;
-    EXPECT_NE(o.row_of("[first] [second]"), 0) << o.screen;
-    EXPECT_NE(o.row_of("who=second 100% ."), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("[PARAMS] [first] [second] []"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("[first] [second]"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("who=second 100% ."), 0) << o.last();
 }
 
 TEST(Batch, EchoOnShowsEachLineAfterThePrompt) {
@@ -26,7 +26,7 @@ TEST(Batch, EchoOnShowsEachLineAfterThePrompt) {
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string expected =
         "C:\\>SHOW\n\nC:\\>REM first\nquiet\n\nC:\\>ECHO OFF\nshown\n\nC:\\>VER >NUL\n\nC:\\>EXIT\n";
-    EXPECT_EQ(o.screen.substr(0, expected.size()), expected) << o.screen;
+    EXPECT_EQ(o.last().text().substr(0, expected.size()), expected) << o.last();
 }
 
 TEST(Batch, GotoAndLabels) {
@@ -36,11 +36,11 @@ TEST(Batch, GotoAndLabels) {
                               "ECHO not after a missing label"});
     Outcome o = pc.run("JUMP");
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_FALSE(o.shows("skipped")) << o.screen;
-    EXPECT_NE(o.row_of("at later"), 0) << o.screen;
-    EXPECT_NE(o.row_of("eight letters are enough"), 0) << o.screen;
-    EXPECT_NE(o.row_of("Label not found"), 0) << o.screen;
-    EXPECT_FALSE(o.shows("not after")) << o.screen;
+    EXPECT_FALSE(o.last().contains("skipped")) << o.last();
+    EXPECT_NE(o.last().row_of("at later"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("eight letters are enough"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("Label not found"), 0) << o.last();
+    EXPECT_FALSE(o.last().contains("not after")) << o.last();
 }
 
 TEST(Batch, IfConditions) {
@@ -68,9 +68,9 @@ TEST(Batch, IfConditions) {
     ASSERT_EQ(o.status, 0) << o.err;
     for (const char* line : {"1 exists", "2 a wildcard matches", "3 not there", "5 equal", "6 case counts",
                              "8 three or more", "9 below four", "10 always", "13 the folder is there", "15 here too"})
-        EXPECT_NE(o.row_of(line), 0) << line << "\n" << o.screen;
-    EXPECT_FALSE(o.shows("wrong")) << o.screen;
-    EXPECT_TRUE(o.shows("10 always\nSyntax error\nSyntax error\nSyntax error")) << o.screen;
+        EXPECT_NE(o.last().row_of(line), 0) << line << "\n" << o.last();
+    EXPECT_FALSE(o.last().contains("wrong")) << o.last();
+    EXPECT_TRUE(o.last().contains("10 always\nSyntax error\nSyntax error\nSyntax error")) << o.last();
 }
 
 TEST(Batch, ABatchFileNamedInABatchFileTakesItsPlace) {
@@ -80,12 +80,12 @@ TEST(Batch, ABatchFileNamedInABatchFileTakesItsPlace) {
     pc.batch("C:\\CALLER.BAT", {"@ECHO OFF", "CALL SECOND called", "ECHO after the call"});
     Outcome o = pc.run("FIRST x");
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.row_of("in second with x"), 0) << o.screen;
-    EXPECT_FALSE(o.shows("back in first")) << o.screen;
+    EXPECT_NE(o.last().row_of("in second with x"), 0) << o.last();
+    EXPECT_FALSE(o.last().contains("back in first")) << o.last();
 
     o = pc.run("CALLER");
-    EXPECT_NE(o.row_of("in second with called"), 0) << o.screen;
-    EXPECT_NE(o.row_of("after the call"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("in second with called"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("after the call"), 0) << o.last();
 }
 
 TEST(Batch, ABatchFileThatIsGoneWhileItRuns) {
@@ -93,9 +93,9 @@ TEST(Batch, ABatchFileThatIsGoneWhileItRuns) {
     pc.batch("C:\\SELF.BAT", {"@ECHO OFF", "DEL SELF.BAT", "ECHO never"});
     Outcome o = pc.run("SELF");
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.row_of("Batch file missing"), 0) << o.screen;
-    EXPECT_FALSE(o.shows("never")) << o.screen;
-    EXPECT_TRUE(pc.run("SELF").shows("Bad command or file name"));
+    EXPECT_NE(o.last().row_of("Batch file missing"), 0) << o.last();
+    EXPECT_FALSE(o.last().contains("never")) << o.last();
+    EXPECT_TRUE(pc.run("SELF").last().contains("Bad command or file name"));
 }
 
 TEST(Batch, ALineLongerThanDosTakesIsRefusedWhole) {
@@ -110,9 +110,9 @@ TEST(Batch, ALineLongerThanDosTakesIsRefusedWhole) {
     Outcome o = pc.run("LONG");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(pc.read("C:\\KEEP.DAT"), "kept");
-    EXPECT_TRUE(o.shows("Line too long\nnext line\nshort\n")) << o.screen;
+    EXPECT_TRUE(o.last().contains("Line too long\nnext line\nshort\n")) << o.last();
     o = pc.run("LONG " + std::string(2, 'x'));  // and a parameter can make a line too long
-    EXPECT_TRUE(o.shows("Line too long\nnext line\nLine too long\n")) << o.screen;
+    EXPECT_TRUE(o.last().contains("Line too long\nnext line\nLine too long\n")) << o.last();
 }
 
 TEST(Batch, ForEachFileOfASet) {
@@ -123,7 +123,7 @@ TEST(Batch, ForEachFileOfASet) {
     Outcome o = pc.run("EACH");
     ASSERT_EQ(o.status, 0) << o.err;
     for (const char* line : {"item C:\\W\\A.TXT", "item C:\\W\\B.TXT", "item extra"})
-        EXPECT_NE(o.row_of(line), 0) << line << "\n" << o.screen;
+        EXPECT_NE(o.last().row_of(line), 0) << line << "\n" << o.last();
 }
 
 }  // namespace

@@ -1,20 +1,16 @@
 // COMMAND's prompt and internal commands as an operator sees them on the screen.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "tests/command/machine_fixture.h"
 
 using namespace command_tests;
 
 namespace {
 
+// Rows first to first + count - 1 (from 1) of the last screen.
 std::vector<std::string> rows(const Outcome& o, int first, int count) {
-    std::istringstream in(o.screen);
     std::vector<std::string> out;
-    std::string row;
-    for (int n = 1; std::getline(in, row) && n < first + count; ++n)
-        if (n >= first) out.push_back(row);
+    for (int n = first; n < first + count; ++n) out.push_back(o.last().row(n));
     return out;
 }
 
@@ -36,9 +32,9 @@ TEST(Prompt, PromptCodesAndTheDefault) {
     EXPECT_EQ(rows(o, 1, 10), (std::vector<std::string>{"C:\\>PROMPT $n$g", "", "C>PROMPT [$p]$_$$", "", "[C:\\]",
                                                         "$ CD KIT", "", "[C:\\KIT]", "$ PROMPT", ""}));
     // PROMPT alone removes the variable, and DOS's own prompt is the drive alone
-    EXPECT_EQ(o.row_of("C>SET"), 11) << o.screen;
-    EXPECT_FALSE(o.shows("PROMPT=")) << o.screen;
-    EXPECT_NE(o.row_of("C:\\KIT>EXIT"), 0) << o.screen;
+    EXPECT_EQ(o.last().row_of("C>SET"), 11) << o.last();
+    EXPECT_FALSE(o.last().contains("PROMPT=")) << o.last();
+    EXPECT_NE(o.last().row_of("C:\\KIT>EXIT"), 0) << o.last();
 }
 
 TEST(Echo, StatesTextAndEmptyLines) {
@@ -57,17 +53,17 @@ TEST(Directories, MakeChangeShowAndRemove) {
     Outcome o = pc.session(typed({"MD ORVAN", "MD ORVAN", "CD ORVAN", "CD", "MD DATA0", "CD DATA0", "CD..", "CD\\",
                                   "EXIT"}));
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.row_of("Unable to create directory"), 4) << o.screen;
-    EXPECT_NE(o.row_of("C:\\ORVAN>CD"), 0) << o.screen;
-    EXPECT_EQ(o.row_of("C:\\ORVAN>CD") + 1, o.row_of("C:\\ORVAN")) << o.screen;
-    EXPECT_NE(o.row_of("C:\\ORVAN\\DATA0>CD.."), 0) << o.screen;
-    EXPECT_NE(o.row_of("C:\\ORVAN>CD\\"), 0) << o.screen;
+    EXPECT_EQ(o.last().row_of("Unable to create directory"), 4) << o.last();
+    EXPECT_NE(o.last().row_of("C:\\ORVAN>CD"), 0) << o.last();
+    EXPECT_EQ(o.last().row_of("C:\\ORVAN>CD") + 1, o.last().row_of("C:\\ORVAN")) << o.last();
+    EXPECT_NE(o.last().row_of("C:\\ORVAN\\DATA0>CD.."), 0) << o.last();
+    EXPECT_NE(o.last().row_of("C:\\ORVAN>CD\\"), 0) << o.last();
 
     o = pc.session(typed({"CD NOPE", "RD FULL", "RD NOPE", "RD ORVAN\\DATA0", "EXIT"}));
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.row_of("C:\\>CD NOPE") + 1, o.row_of("Invalid directory")) << o.screen;
-    int full = o.row_of("C:\\>RD FULL");
-    ASSERT_NE(full, 0) << o.screen;
+    EXPECT_EQ(o.last().row_of("C:\\>CD NOPE") + 1, o.last().row_of("Invalid directory")) << o.last();
+    int full = o.last().row_of("C:\\>RD FULL");
+    ASSERT_NE(full, 0) << o.last();
     EXPECT_EQ(rows(o, full + 1, 2), (std::vector<std::string>{"Invalid path, not directory,", "or directory not empty"}));
     EXPECT_TRUE(pc.exists("C:\\FULL\\X.TXT"));
     EXPECT_TRUE(pc.exists("C:\\ORVAN"));
@@ -85,34 +81,34 @@ TEST(Directories, DirListsWithTheLabelAndTheFreeSpace) {
     Outcome o = pc.run("DIR C:\\ORVAN");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(rows(o, 1, 4), (std::vector<std::string>{"", " Volume in drive C is HARDDISK", " Directory of  C:\\ORVAN", ""}));
-    EXPECT_NE(o.row_of("GLMASTER DAT     1234   3-01-90   1:05p"), 0) << o.screen;
-    EXPECT_NE(o.row_of("README              7   3-01-90   1:05p"), 0) << o.screen;
-    EXPECT_NE(o.row_of("DATA0        <DIR>     12-31-89  12:08a"), 0) << o.screen;
-    EXPECT_TRUE(o.shows("        5 File(s)")) << o.screen;  // with . and ..
-    EXPECT_TRUE(o.shows(" bytes free")) << o.screen;
+    EXPECT_NE(o.last().row_of("GLMASTER DAT     1234   3-01-90   1:05p"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("README              7   3-01-90   1:05p"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("DATA0        <DIR>     12-31-89  12:08a"), 0) << o.last();
+    EXPECT_TRUE(o.last().contains("        5 File(s)")) << o.last();  // with . and ..
+    EXPECT_TRUE(o.last().contains(" bytes free")) << o.last();
 
     o = pc.run("DIR C:\\ORVAN\\GLMASTER");  // a name alone stands for every extension
-    EXPECT_NE(o.row_of("GLMASTER DAT     1234   3-01-90   1:05p"), 0) << o.screen;
-    EXPECT_TRUE(o.shows("        1 File(s)")) << o.screen;
+    EXPECT_NE(o.last().row_of("GLMASTER DAT     1234   3-01-90   1:05p"), 0) << o.last();
+    EXPECT_TRUE(o.last().contains("        1 File(s)")) << o.last();
 
     o = pc.run("DIR C:\\ORVAN\\*.XYZ");
-    EXPECT_EQ(o.row_of("File not found"), 5) << o.screen;
-    EXPECT_FALSE(o.shows("bytes free"));
+    EXPECT_EQ(o.last().row_of("File not found"), 5) << o.last();
+    EXPECT_FALSE(o.last().contains("bytes free"));
 
     o = pc.run("DIR C:\\ORVAN /W");
-    EXPECT_NE(o.row_of(".               ..              DATA0           GLMASTER DAT    README"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of(".               ..              DATA0           GLMASTER DAT    README"), 0) << o.last();
 }
 
 TEST(Directories, VolumesAndDriveChanges) {
     DosMachine pc(SECOND_DRIVE);
     Outcome o = pc.session(typed({"VOL", "D:", "VOL", "DIR", "Q:", "VOL Q:", "EXIT"}));
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.row_of(" Volume in drive C is HARDDISK"), 0) << o.screen;
-    EXPECT_NE(o.row_of("D:\\>VOL"), 0) << o.screen;
-    EXPECT_NE(o.row_of(" Volume in drive D has no label"), 0) << o.screen;
-    EXPECT_NE(o.row_of(" Directory of  D:\\"), 0) << o.screen;
-    EXPECT_EQ(o.row_of("D:\\>Q:") + 1, o.row_of("Invalid drive specification")) << o.screen;
-    EXPECT_NE(o.row_of("D:\\>EXIT"), 0) << o.screen;  // the bad drive changed nothing
+    EXPECT_NE(o.last().row_of(" Volume in drive C is HARDDISK"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("D:\\>VOL"), 0) << o.last();
+    EXPECT_NE(o.last().row_of(" Volume in drive D has no label"), 0) << o.last();
+    EXPECT_NE(o.last().row_of(" Directory of  D:\\"), 0) << o.last();
+    EXPECT_EQ(o.last().row_of("D:\\>Q:") + 1, o.last().row_of("Invalid drive specification")) << o.last();
+    EXPECT_NE(o.last().row_of("D:\\>EXIT"), 0) << o.last();  // the bad drive changed nothing
 }
 
 TEST(Environment, SetPathAndAChildSeesThem) {
@@ -120,18 +116,18 @@ TEST(Environment, SetPathAndAChildSeesThem) {
     Outcome o = pc.session(typed({"SET ORVAN=C:\\ORVAN  X", "C:\\KIT\\PCTEST ENV ORVAN", "PATH", "PCTEST ECHO before",
                                   "PATH c:\\nope;C:\\KIT", "PATH", "PCTEST ECHO after", "EXIT"}));
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.row_of("ORVAN=C:\\ORVAN  X"), 0) << o.screen;
-    EXPECT_EQ(o.row_of("C:\\>PATH") + 1, o.row_of("No Path")) << o.screen;
-    EXPECT_EQ(o.row_of("C:\\>PCTEST ECHO before") + 1, o.row_of("Bad command or file name")) << o.screen;
-    EXPECT_NE(o.row_of("PATH=C:\\NOPE;C:\\KIT"), 0) << o.screen;
-    EXPECT_EQ(o.row_of("C:\\>PCTEST ECHO after") + 1, o.row_of("after")) << o.screen;
+    EXPECT_NE(o.last().row_of("ORVAN=C:\\ORVAN  X"), 0) << o.last();
+    EXPECT_EQ(o.last().row_of("C:\\>PATH") + 1, o.last().row_of("No Path")) << o.last();
+    EXPECT_EQ(o.last().row_of("C:\\>PCTEST ECHO before") + 1, o.last().row_of("Bad command or file name")) << o.last();
+    EXPECT_NE(o.last().row_of("PATH=C:\\NOPE;C:\\KIT"), 0) << o.last();
+    EXPECT_EQ(o.last().row_of("C:\\>PCTEST ECHO after") + 1, o.last().row_of("after")) << o.last();
 
     o = pc.session(typed({"SET ORVAN=X", "SET ORVAN=", "SET", "PATH C:\\KIT", "PATH ;", "PATH", "SET NOEQUALS", "EXIT"}));
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.row_of("COMSPEC=C:\\COMMAND.COM"), 0) << o.screen;
-    EXPECT_EQ(o.row_of("ORVAN=X"), 0) << o.screen;  // SET listed no ORVAN after it was removed
-    EXPECT_EQ(o.row_of("C:\\>PATH") + 1, o.row_of("No Path")) << o.screen;
-    EXPECT_EQ(o.row_of("C:\\>SET NOEQUALS") + 1, o.row_of("Syntax error")) << o.screen;
+    EXPECT_NE(o.last().row_of("COMSPEC=C:\\COMMAND.COM"), 0) << o.last();
+    EXPECT_EQ(o.last().row_of("ORVAN=X"), 0) << o.last();  // SET listed no ORVAN after it was removed
+    EXPECT_EQ(o.last().row_of("C:\\>PATH") + 1, o.last().row_of("No Path")) << o.last();
+    EXPECT_EQ(o.last().row_of("C:\\>SET NOEQUALS") + 1, o.last().row_of("Syntax error")) << o.last();
 }
 
 TEST(Screen, TypePauseAndCls) {
@@ -142,11 +138,11 @@ TEST(Screen, TypePauseAndCls) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(rows(o, 1, 6), (std::vector<std::string>{"C:\\>TYPE NOTE.TXT", "first line", "second line", "",
                                                        "C:\\>TYPE NOPE.TXT", "File not found"}));
-    EXPECT_FALSE(o.shows("not shown"));
+    EXPECT_FALSE(o.last().contains("not shown"));
     EXPECT_EQ(rows(o, 8, 3), (std::vector<std::string>{"C:\\>PAUSE", "Strike a key when ready . . .", ""}));
 
     o = pc.session(typed({"VER", "CLS", "EXIT"}));
-    EXPECT_EQ(rows(o, 1, 2), (std::vector<std::string>{"C:\\>EXIT", ""})) << o.screen;
+    EXPECT_EQ(rows(o, 1, 2), (std::vector<std::string>{"C:\\>EXIT", ""})) << o.last();
 }
 
 }  // namespace

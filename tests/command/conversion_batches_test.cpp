@@ -120,7 +120,7 @@ TEST_F(ConversionBatches, UnarcPreparesTheReleaseTwoFiles) {
     pc.batch(D + "UNARC.BAT", unarc_lines());
 
     Outcome o = pc.session(run_in_data("UNARC.BAT"));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
 
     EXPECT_EQ(pc.list("ORVAN\\DATA0"),
               (std::vector<std::string>{"CLIENT.IDX", "GLMASTER.OLD", "GLPA.CTL", "NOTES.TXT", "ORVAN.DAT", "ORVANSYS.DAT",
@@ -132,14 +132,15 @@ TEST_F(ConversionBatches, UnarcPreparesTheReleaseTwoFiles) {
     EXPECT_EQ(pc.read(D + "PRINTER.CTL"), "PRINTER.CTL of release 2\r\n");
 
     // the extractor is called twice by its full name, with -R, the archive and the directory
-    ASSERT_EQ(o.execs.size(), 2u);
-    EXPECT_EQ(o.execs[0], "exec C:\\ORVAN\\DATA0\\PKXARC.COM -R C:\\ORVAN\\DATA0\\223.ARC C:\\ORVAN\\DATA0\\");
-    EXPECT_EQ(o.execs[1], "exec C:\\ORVAN\\DATA0\\PKXARC.COM -R C:\\ORVAN\\DATA0\\REINDX.ARC C:\\ORVAN\\DATA0\\");
+    std::vector<std::string> execs = o.events_starting("exec ");
+    ASSERT_EQ(execs.size(), 2u);
+    EXPECT_EQ(execs[0], "exec C:\\ORVAN\\DATA0\\PKXARC.COM -R C:\\ORVAN\\DATA0\\223.ARC C:\\ORVAN\\DATA0\\");
+    EXPECT_EQ(execs[1], "exec C:\\ORVAN\\DATA0\\PKXARC.COM -R C:\\ORVAN\\DATA0\\REINDX.ARC C:\\ORVAN\\DATA0\\");
     // from ECHO ON on, each line is shown after the prompt; the messages of DEL go to NUL
-    EXPECT_NE(o.row_of("C:\\ORVAN\\DATA0>REN QXPRNTRS.OLD *.DAT"), 0) << o.screen;
-    EXPECT_NE(o.row_of("C:\\ORVAN\\DATA0>IF EXIST JTDEPT.OLD REN JTDEPT.OLD QXDEPT.OLD"), 0) << o.screen;
-    EXPECT_FALSE(o.shows("File not found")) << o.screen;
-    EXPECT_FALSE(o.shows("Duplicate file name")) << o.screen;
+    EXPECT_NE(o.last().row_of("C:\\ORVAN\\DATA0>REN QXPRNTRS.OLD *.DAT"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("C:\\ORVAN\\DATA0>IF EXIST JTDEPT.OLD REN JTDEPT.OLD QXDEPT.OLD"), 0) << o.last();
+    EXPECT_FALSE(o.last().contains("File not found")) << o.last();
+    EXPECT_FALSE(o.last().contains("Duplicate file name")) << o.last();
 }
 
 TEST_F(ConversionBatches, UnarcWithoutTheOptionalFilesAndWithoutItsExtractor) {
@@ -148,13 +149,13 @@ TEST_F(ConversionBatches, UnarcWithoutTheOptionalFilesAndWithoutItsExtractor) {
     pc.batch(D + "UNARC.BAT", unarc_lines());
 
     Outcome o = pc.session(run_in_data("UNARC.BAT"));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
     EXPECT_EQ(pc.list("ORVAN\\DATA0"), (std::vector<std::string>{"GLMASTER.OLD", "ORVAN.DAT", "UNARC.BAT"}));
     // the missing extractor and the missing files are named, and the lines after them still run
-    EXPECT_TRUE(o.shows("Bad command or file name")) << o.screen;
-    EXPECT_NE(o.row_of("C:\\ORVAN\\DATA0>REN CLIENT.XDI CLIENT.IDX"), 0) << o.screen;
-    EXPECT_TRUE(o.shows("Duplicate file name or File not found")) << o.screen;
-    EXPECT_TRUE(o.execs.empty());
+    EXPECT_TRUE(o.last().contains("Bad command or file name")) << o.last();
+    EXPECT_NE(o.last().row_of("C:\\ORVAN\\DATA0>REN CLIENT.XDI CLIENT.IDX"), 0) << o.last();
+    EXPECT_TRUE(o.last().contains("Duplicate file name or File not found")) << o.last();
+    EXPECT_TRUE(o.events_starting("exec ").empty());
 }
 
 TEST_F(ConversionBatches, FinconvRemovesTheToolsAndItself) {
@@ -165,23 +166,23 @@ TEST_F(ConversionBatches, FinconvRemovesTheToolsAndItself) {
     pc.batch(D + "FINCONV.BAT", finconv_lines());
 
     Outcome o = pc.session(run_in_data("FINCONV.BAT"));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
     EXPECT_EQ(pc.list("ORVAN\\DATA0"), (std::vector<std::string>{"GLMASTER.DAT", "MOSPOT.OLD", "ORVAN.DAT", "QXIDX.IDX"}));
-    EXPECT_NE(o.row_of("This is the cleanup batch file to manually finish the conversion..."), 0) << o.screen;
-    EXPECT_NE(o.row_of("This batch file should only be run with approval of Orvan support."), 0) << o.screen;
-    EXPECT_NE(o.row_of("\u00A0"), 0) << o.screen;  // ECHO and the byte 255: an empty-looking line
-    EXPECT_NE(o.row_of("C:\\ORVAN\\DATA0>DEL *.BAT"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("This is the cleanup batch file to manually finish the conversion..."), 0) << o.last();
+    EXPECT_NE(o.last().row_of("This batch file should only be run with approval of Orvan support."), 0) << o.last();
+    EXPECT_NE(o.last().row_of("\u00A0"), 0) << o.last();  // ECHO and the byte 255: an empty-looking line
+    EXPECT_NE(o.last().row_of("C:\\ORVAN\\DATA0>DEL *.BAT"), 0) << o.last();
     // it deleted itself on its last line: DOS looks for the next line and finds no file
-    EXPECT_NE(o.row_of("Batch file missing"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("Batch file missing"), 0) << o.last();
 }
 
 TEST_F(ConversionBatches, FinconvSaysWhatItDidNotFind) {
     file("TWO23.EXE");
     pc.batch(D + "FINCONV.BAT", finconv_lines());
     Outcome o = pc.session(run_in_data("FINCONV.BAT"));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
     EXPECT_TRUE(pc.list("ORVAN\\DATA0").empty());
-    EXPECT_NE(o.row_of("File not found"), 0) << o.screen;  // DEL *.COM and the others find nothing
+    EXPECT_NE(o.last().row_of("File not found"), 0) << o.last();  // DEL *.COM and the others find nothing
 }
 
 // One data directory from release 2 to re-indexed, with the package's stand-ins: COMMAND runs
@@ -218,7 +219,7 @@ TEST_F(ConversionBatches, ADataDirectoryFromReleaseTwoToReindexed) {
                                             "COPY " + PGM + "ORVANTRM.IDX " + D + "ORVANTRM.IDX >NUL:",
                                             "COPY " + D + "QXIDX.DAT " + PGM + "QXIDX.DAT >NUL:",
                                             "COPY " + D + "QXIDX.IDX " + PGM + "QXIDX.IDX >NUL:"}));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
     pc.batch(D + "FINCONV.BAT", finconv_lines());
     pc.batch(D + "CONVERT3.BAT", convert3_lines());
     // the release-2 data files are .OLD now, but ORVAN*.DAT and QXPRNTRS.DAT; JTDEPT's took QXDEPT's place
@@ -244,23 +245,23 @@ TEST_F(ConversionBatches, ADataDirectoryFromReleaseTwoToReindexed) {
     EXPECT_EQ(pc.read(D + "ORVANTRM.IDX"), "terms index");
     EXPECT_EQ(pc.read(PGM + "QXIDX.DAT"), pc.read(D + "QXIDX.DAT"));
     EXPECT_FALSE(pc.exists(PGM + "QXIDX.IDX"));  // its index went with DEL *.IDX: that COPY fails unseen
-    EXPECT_FALSE(o.shows("File not found")) << o.screen;
+    EXPECT_FALSE(o.last().contains("File not found")) << o.last();
 
     o = pc.session(through_command({D + "CONVERT3.BAT",
                                     "COPY " + D + "ORVANTRM.IDX " + PGM + "ORVANTRM.IDX >NUL:",
                                     "COPY " + D + "MOSPOT.DAT " + D + "MOSPOT.OLD >NUL:"}));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
-    EXPECT_TRUE(pc.exists(D + "ORVANOPR.IDX")) << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
+    EXPECT_TRUE(pc.exists(D + "ORVANOPR.IDX")) << o.last();
     EXPECT_EQ(pc.read(D + "GLCONTRL.IDX").compare(0, 25, "ORVAN3 INDEX OF GLCONTRL."), 0);
     EXPECT_EQ(pc.read(D + "MOSPOT.OLD"), pc.read(D + "MOSPOT.DAT"));
     EXPECT_EQ(pc.read(PGM + "ORVANTRM.IDX"), pc.read(D + "ORVANTRM.IDX"));
     for (const std::string& name : pc.list("ORVAN\\DATA0"))
         EXPECT_TRUE(name == "MOSPOT.OLD" || name.size() < 4 || name.substr(name.size() - 4) != ".OLD") << name;
-    EXPECT_NE(o.row_of(" If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of(" If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to"), 0) << o.last();
 
     // by hand, the cleanup takes the tools and the batch files and leaves the data
     o = pc.session(through_command({D + "FINCONV.BAT"}));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
     for (const std::string& name : pc.list("ORVAN\\DATA0")) {
         std::string ext = name.substr(name.find('.') + 1);
         EXPECT_TRUE(ext != "EXE" && ext != "COM" && ext != "ARC" && ext != "BAT") << name;
@@ -283,10 +284,10 @@ protected:
 
 TEST_F(Convert3, Rb4LoadedReindexesEachModule) {
     Outcome o = pc.session(run_in_data("CONVERT3.BAT EXIT"));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
     EXPECT_EQ(pc.list("ORVAN\\DATA0"),
               (std::vector<std::string>{"CONVERT3.BAT", "MARK.COM", "ORVAN.DAT", "RB4.COM", "RELEASE.COM", "START.COM"}));
-    EXPECT_EQ(o.execs, (std::vector<std::string>{
+    EXPECT_EQ(o.events_starting("exec "), (std::vector<std::string>{
                            "exec C:\\ORVAN\\DATA0\\MARK.COM",
                            "exec C:\\ORVAN\\DATA0\\RB4.COM EXIT ",
                            "exec C:\\ORVAN\\DATA0\\START.COM VLXREIDX  /MOD=C1/SEL=AUTO/INT=EXIT",
@@ -295,33 +296,34 @@ TEST_F(Convert3, Rb4LoadedReindexesEachModule) {
                            "exec C:\\ORVAN\\DATA0\\START.COM VLXREIDX  /MOD=C4/SEL=AUTO/INT=EXIT",
                            "exec C:\\ORVAN\\DATA0\\RELEASE.COM",
                        }));
-    EXPECT_NE(o.row_of(" If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to"), 0) << o.screen;
-    EXPECT_NE(o.row_of(" the \\ORVAN program directory before running the cleanup batch file."), 0) << o.screen;
-    EXPECT_FALSE(o.shows("unable to load RB4")) << o.screen;
-    EXPECT_FALSE(o.shows("Strike a key")) << o.screen;
+    EXPECT_NE(o.last().row_of(" If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to"), 0) << o.last();
+    EXPECT_NE(o.last().row_of(" the \\ORVAN program directory before running the cleanup batch file."), 0) << o.last();
+    EXPECT_FALSE(o.last().contains("unable to load RB4")) << o.last();
+    EXPECT_FALSE(o.last().contains("Strike a key")) << o.last();
 }
 
 TEST_F(Convert3, Rb4NotLoadedKeepsTheDataAndWaitsForAKey) {
     Outcome o = pc.session(run_in_data("CONVERT3.BAT", "{expect \"Strike a key when ready . . .\"} SPACE\n"));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
     EXPECT_TRUE(pc.exists(D + "GLMASTER.OLD"));
     EXPECT_TRUE(pc.exists(D + "PBMASTER.OLD"));
-    EXPECT_EQ(o.execs, (std::vector<std::string>{"exec C:\\ORVAN\\DATA0\\MARK.COM", "exec C:\\ORVAN\\DATA0\\RB4.COM",
-                                                 "exec C:\\ORVAN\\DATA0\\RELEASE.COM"}));
-    EXPECT_NE(o.row_of(" You were unable to load RB4.  Conversion has aborted."), 0) << o.screen;
-    EXPECT_NE(o.row_of(" Call Orvan Support for help finishing up conversion."), 0) << o.screen;
-    EXPECT_FALSE(o.shows("If running this batch file manually")) << o.screen;
+    EXPECT_EQ(o.events_starting("exec "),
+              (std::vector<std::string>{"exec C:\\ORVAN\\DATA0\\MARK.COM", "exec C:\\ORVAN\\DATA0\\RB4.COM",
+                                        "exec C:\\ORVAN\\DATA0\\RELEASE.COM"}));
+    EXPECT_NE(o.last().row_of(" You were unable to load RB4.  Conversion has aborted."), 0) << o.last();
+    EXPECT_NE(o.last().row_of(" Call Orvan Support for help finishing up conversion."), 0) << o.last();
+    EXPECT_FALSE(o.last().contains("If running this batch file manually")) << o.last();
 }
 
 TEST_F(Convert3, ProgramsThatAreMissingLeaveTheErrorlevelAsItWas) {
     for (const char* program : {"MARK.COM", "RB4.COM", "START.COM", "RELEASE.COM"}) std::remove(pc.host(D + program).c_str());
     // as on DOS: nothing ran, so ERRORLEVEL is still 0 and the reindexing path is taken
     Outcome o = pc.session(run_in_data("CONVERT3.BAT"));
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
-    EXPECT_TRUE(o.execs.empty());
-    EXPECT_TRUE(o.shows("Bad command or file name")) << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
+    EXPECT_TRUE(o.events_starting("exec ").empty());
+    EXPECT_TRUE(o.last().contains("Bad command or file name")) << o.last();
     EXPECT_FALSE(pc.exists(D + "GLMASTER.OLD"));
-    EXPECT_NE(o.row_of(" If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of(" If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to"), 0) << o.last();
 }
 
 }  // namespace

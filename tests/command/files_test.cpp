@@ -27,8 +27,8 @@ TEST_F(Files, DelWithWildcardsAndWhatItDoesNotFind) {
     Outcome o = in_w({"DEL *.OLD", "DEL *.OLD", "ERASE ??LOG.*", "DEL"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(w(), (std::vector<std::string>{"C.DAT", "XLOG.TXT"}));
-    EXPECT_TRUE(o.shows("C:\\W>DEL *.OLD\n\nC:\\W>DEL *.OLD\nFile not found\n")) << o.screen;
-    EXPECT_EQ(o.row_of("C:\\W>DEL") + 1, o.row_of("Invalid number of parameters")) << o.screen;
+    EXPECT_TRUE(o.last().contains("C:\\W>DEL *.OLD\n\nC:\\W>DEL *.OLD\nFile not found\n")) << o.last();
+    EXPECT_EQ(o.last().row_of("C:\\W>DEL") + 1, o.last().row_of("Invalid number of parameters")) << o.last();
 }
 
 TEST_F(Files, DelOfEverythingAsksFirst) {
@@ -38,8 +38,8 @@ TEST_F(Files, DelOfEverythingAsksFirst) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(w(), (std::vector<std::string>{"A.DAT", "B.TXT", "SUB"}));
     EXPECT_TRUE(pc.list("W\\SUB").empty());  // a directory's name stands for its files
-    EXPECT_NE(o.row_of("Are you sure (Y/N)?N"), 0) << o.screen;
-    EXPECT_NE(o.row_of("Are you sure (Y/N)?Y"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("Are you sure (Y/N)?N"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("Are you sure (Y/N)?Y"), 0) << o.last();
 }
 
 TEST_F(Files, ConfirmationAndPauseFromRedirectedInput) {
@@ -49,16 +49,16 @@ TEST_F(Files, ConfirmationAndPauseFromRedirectedInput) {
     pc.write("C:\\KEY.TXT", "k");
     // no keys at all: each answer comes from the file, and an input that runs out answers no
     Outcome o = pc.run("DEL C:\\W\\*.* <C:\\EMPTY.TXT");
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
     EXPECT_EQ(w(), (std::vector<std::string>{"A.DAT", "B.TXT"}));
     o = pc.run("DEL C:\\W\\*.* <C:\\ANSWERS.TXT");
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
     EXPECT_TRUE(w().empty());
     // what the file answered is echoed after the question, as a typed answer is
-    EXPECT_TRUE(o.shows("Are you sure (Y/N)?x\nAre you sure (Y/N)?y\n")) << o.screen;
+    EXPECT_TRUE(o.last().contains("Are you sure (Y/N)?x\nAre you sure (Y/N)?y\n")) << o.last();
     o = pc.run("PAUSE <C:\\KEY.TXT");
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
-    EXPECT_NE(o.row_of("Strike a key when ready . . ."), 0) << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
+    EXPECT_NE(o.last().row_of("Strike a key when ready . . ."), 0) << o.last();
 }
 
 TEST_F(Files, RenWithDosWildcardRules) {
@@ -67,7 +67,7 @@ TEST_F(Files, RenWithDosWildcardRules) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(w(), (std::vector<std::string>{"GLMASTER.OLD", "NOTES.TXT", "ORVAN.DAT", "QXPRNTRS.DAT"}));
     EXPECT_EQ(pc.read("C:\\W\\GLMASTER.OLD"), "GLMASTER.DAT content");
-    EXPECT_FALSE(o.shows("Duplicate")) << o.screen;
+    EXPECT_FALSE(o.last().contains("Duplicate")) << o.last();
 }
 
 TEST_F(Files, RenNeverReplacesAFile) {
@@ -76,9 +76,10 @@ TEST_F(Files, RenNeverReplacesAFile) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(w(), (std::vector<std::string>{"A.DAT", "A.OLD", "B.OLD"}));
     EXPECT_EQ(pc.read("C:\\W\\A.OLD"), "A.OLD content");
-    EXPECT_EQ(o.row_of("C:\\W>REN A.DAT A.OLD") + 1, o.row_of("Duplicate file name or File not found")) << o.screen;
-    EXPECT_NE(o.row_of("Invalid parameter"), 0) << o.screen;
-    EXPECT_NE(o.row_of("Invalid number of parameters"), 0) << o.screen;
+    EXPECT_EQ(o.last().row_of("C:\\W>REN A.DAT A.OLD") + 1, o.last().row_of("Duplicate file name or File not found"))
+        << o.last();
+    EXPECT_NE(o.last().row_of("Invalid parameter"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("Invalid number of parameters"), 0) << o.last();
 }
 
 TEST_F(Files, CopyOneFileKeepsItsDateAndTime) {
@@ -87,9 +88,9 @@ TEST_F(Files, CopyOneFileKeepsItsDateAndTime) {
     Outcome o = pc.run("COPY C:\\W\\ORVANTRM.DAT C:\\W\\DATA0.DAT");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(pc.read("C:\\W\\DATA0.DAT"), "ORVANTRM.DAT content");
-    EXPECT_NE(o.row_of("        1 File(s) copied"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("        1 File(s) copied"), 0) << o.last();
     o = pc.run("DIR C:\\W\\DATA0.DAT");
-    EXPECT_NE(o.row_of("DATA0    DAT       20   3-01-90   8:00a"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("DATA0    DAT       20   3-01-90   8:00a"), 0) << o.last();
 }
 
 TEST_F(Files, CopyIntoFoldersAndDrivesWithItsOutputSentToNul) {
@@ -99,7 +100,7 @@ TEST_F(Files, CopyIntoFoldersAndDrivesWithItsOutputSentToNul) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(pc.read("C:\\ORVAN.BAT"), "ORVAN.BAT content");
     EXPECT_EQ(pc.read("D:\\ORVAN.BAT"), "ORVAN.BAT content");
-    EXPECT_FALSE(o.shows("File(s) copied")) << o.screen;
+    EXPECT_FALSE(o.last().contains("File(s) copied")) << o.last();
 }
 
 TEST_F(Files, CopyWithWildcardsNamesEachFile) {
@@ -109,8 +110,8 @@ TEST_F(Files, CopyWithWildcardsNamesEachFile) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(pc.list("OUT"), (std::vector<std::string>{"A.DAT", "B.DAT", "KEEP"}));
     EXPECT_EQ(pc.read("C:\\W\\B.OLD"), "B.DAT content");
-    EXPECT_NE(o.row_of("A.DAT"), 0) << o.screen;
-    EXPECT_NE(o.row_of("        2 File(s) copied"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("A.DAT"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("        2 File(s) copied"), 0) << o.last();
 }
 
 TEST_F(Files, CopyNeverOntoItself) {
@@ -119,12 +120,12 @@ TEST_F(Files, CopyNeverOntoItself) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(pc.read("C:\\W\\A.DAT"), "A.DAT content");
     EXPECT_EQ(w(), std::vector<std::string>{"A.DAT"});
-    int first = o.row_of("C:\\W>COPY A.DAT");
-    ASSERT_NE(first, 0) << o.screen;
-    EXPECT_EQ(o.row_of("File cannot be copied onto itself"), first + 1) << o.screen;
-    EXPECT_EQ(o.row_of("        0 File(s) copied"), first + 2) << o.screen;
-    int none = o.row_of("C:\\W>COPY NONE.DAT X.DAT");
-    EXPECT_EQ(o.row_of("File not found"), none + 1) << o.screen;
+    int first = o.last().row_of("C:\\W>COPY A.DAT");
+    ASSERT_NE(first, 0) << o.last();
+    EXPECT_EQ(o.last().row_of("File cannot be copied onto itself"), first + 1) << o.last();
+    EXPECT_EQ(o.last().row_of("        0 File(s) copied"), first + 2) << o.last();
+    int none = o.last().row_of("C:\\W>COPY NONE.DAT X.DAT");
+    EXPECT_EQ(o.last().row_of("File not found"), none + 1) << o.last();
 }
 
 TEST_F(Files, CopyJoinsFilesWithPlus) {
@@ -142,8 +143,8 @@ TEST_F(Files, CopyOntoAFullDiskLeavesNoHalfFile) {
     pc.write("C:\\W\\BIG.DAT", std::string(100000, 'b'));
     Outcome o = pc.run("COPY C:\\W\\BIG.DAT D:\\");
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.row_of("Insufficient disk space"), 0) << o.screen;
-    EXPECT_NE(o.row_of("        0 File(s) copied"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("Insufficient disk space"), 0) << o.last();
+    EXPECT_NE(o.last().row_of("        0 File(s) copied"), 0) << o.last();
     EXPECT_FALSE(pc.exists("D:\\BIG.DAT"));
     EXPECT_EQ(pc.read("C:\\W\\BIG.DAT").size(), 100000u);
 }

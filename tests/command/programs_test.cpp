@@ -1,9 +1,6 @@
 // Programs: where COMMAND looks for them, what it hands them, their errorlevel, redirection.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include "pc/process/programs.h"
 #include "tests/command/machine_fixture.h"
 
 using namespace command_tests;
@@ -20,15 +17,15 @@ TEST(ProgramSearch, ComBeforeExeBeforeBatInTheCurrentDirectoryBeforePath) {
 
     Outcome o = run_from_w();
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.execs, std::vector<std::string>{"exec C:\\W\\RUNME.COM ECHO ran"});
+    EXPECT_EQ(o.events_starting("exec "), std::vector<std::string>{"exec C:\\W\\RUNME.COM ECHO ran"});
     std::remove(pc.host("C:\\W\\RUNME.COM").c_str());
-    EXPECT_EQ(run_from_w().execs, std::vector<std::string>{"exec C:\\W\\RUNME.EXE ECHO ran"});
+    EXPECT_EQ(run_from_w().events_starting("exec "), std::vector<std::string>{"exec C:\\W\\RUNME.EXE ECHO ran"});
     std::remove(pc.host("C:\\W\\RUNME.EXE").c_str());
     o = run_from_w();
-    EXPECT_TRUE(o.execs.empty());
-    EXPECT_NE(o.row_of("the batch file"), 0) << o.screen;
+    EXPECT_TRUE(o.events_starting("exec ").empty());
+    EXPECT_NE(o.last().row_of("the batch file"), 0) << o.last();
     std::remove(pc.host("C:\\W\\RUNME.BAT").c_str());
-    EXPECT_EQ(run_from_w().execs, std::vector<std::string>{"exec C:\\KIT\\RUNME.COM ECHO ran"});
+    EXPECT_EQ(run_from_w().events_starting("exec "), std::vector<std::string>{"exec C:\\KIT\\RUNME.COM ECHO ran"});
 }
 
 TEST(ProgramSearch, DriveAndPathInTheName) {
@@ -38,19 +35,20 @@ TEST(ProgramSearch, DriveAndPathInTheName) {
     Outcome o = pc.session(typed({"PATH C:\\KIT", "C:\\W\\TOOL ECHO a", "C:TOOL.EXE ECHO b", "\\W\\TOOL.EXE ECHO c",
                                   "C:\\NOPE\\PCTEST ECHO d", "C:\\W\\TOOL.TXT", "TOOL*", "EXIT"}));
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.execs, (std::vector<std::string>{"exec C:\\W\\TOOL.EXE ECHO a", "exec C:\\W\\TOOL.EXE ECHO c"}));
+    EXPECT_EQ(o.events_starting("exec "),
+              (std::vector<std::string>{"exec C:\\W\\TOOL.EXE ECHO a", "exec C:\\W\\TOOL.EXE ECHO c"}));
     // "C:TOOL.EXE" is C:'s current directory, the root; a path is never looked for along PATH
-    EXPECT_TRUE(o.shows("C:\\>C:TOOL.EXE ECHO b\nBad command or file name")) << o.screen;
-    EXPECT_TRUE(o.shows("C:\\>C:\\NOPE\\PCTEST ECHO d\nBad command or file name")) << o.screen;
-    EXPECT_TRUE(o.shows("C:\\>C:\\W\\TOOL.TXT\nBad command or file name")) << o.screen;
-    EXPECT_TRUE(o.shows("C:\\>TOOL*\nBad command or file name")) << o.screen;
+    EXPECT_TRUE(o.last().contains("C:\\>C:TOOL.EXE ECHO b\nBad command or file name")) << o.last();
+    EXPECT_TRUE(o.last().contains("C:\\>C:\\NOPE\\PCTEST ECHO d\nBad command or file name")) << o.last();
+    EXPECT_TRUE(o.last().contains("C:\\>C:\\W\\TOOL.TXT\nBad command or file name")) << o.last();
+    EXPECT_TRUE(o.last().contains("C:\\>TOOL*\nBad command or file name")) << o.last();
 }
 
 TEST(ProgramSearch, TheTailAndTheErrorlevel) {
     DosMachine pc;
     Outcome o = pc.run("C:\\KIT\\PCTEST TAIL  two  blanks /X");
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.row_of("[ TAIL  two  blanks /X]"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("[ TAIL  two  blanks /X]"), 0) << o.last();
     // COMMAND /C ends with the errorlevel of the last program it ran
     o = pc.run("C:\\KIT\\PCTEST EXIT 7");
     EXPECT_NE(o.err.find("errorlevel 7"), std::string::npos) << o.err;
@@ -61,15 +59,19 @@ TEST(ProgramSearch, AFileThatIsNoProgramAndAProgramNotBuilt) {
     pc.write("C:\\JUNK.EXE", "MZ this is no program stub\r\n");
     Outcome o = pc.run("JUNK");
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.row_of("EXEC failure"), 0) << o.screen;
+    EXPECT_NE(o.last().row_of("EXEC failure"), 0) << o.last();
 
-    std::string missing;
-    for (const std::string& name : pc::registered_names())
-        if (access(pc::program_executable(name)->c_str(), X_OK) != 0) missing = name;
-    if (missing.empty()) GTEST_SKIP() << "every registered program is built";
-    pc.stub("C:\\" + missing + ".EXE", missing);
-    o = pc.run(missing);
-    EXPECT_NE(o.row_of("Bad command or file name"), 0) << o.screen;
+    // PARMSHOW is registered and has its stub; runs from a folder without its program find none
+    pc.stub("C:\\PARMSHOW.EXE", "PARMSHOW");
+    pc.unbuilt({"PARMSHOW"});
+    o = pc.run("PARMSHOW");
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_NE(o.last().row_of("Bad command or file name"), 0) << o.last();
+    EXPECT_TRUE(o.events_starting("exec ").empty()) << o.event_record;
+    // the same stub starts it where it is built
+    pc.unbuilt({});
+    o = pc.run("PARMSHOW", "SPACE");
+    EXPECT_EQ(o.events_starting("exec "), std::vector<std::string>{"exec C:\\PARMSHOW.EXE"}) << o;
 }
 
 TEST(Redirection, OutputToFilesAndDevices) {
@@ -79,11 +81,12 @@ TEST(Redirection, OutputToFilesAndDevices) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(pc.read("C:\\OUT.TXT"), "one \r\ntwo\r\n");  // the blank before ">" is part of the text
     EXPECT_NE(pc.read("C:\\LIST.TXT").find("PCTEST   EXE"), std::string::npos);
-    EXPECT_FALSE(o.shows("\ngone")) << o.screen;
-    EXPECT_FALSE(o.shows("PCTEST   EXE")) << o.screen;
-    EXPECT_TRUE(o.shows("C:\\>TYPE < NOPE.TXT\nFile not found")) << o.screen;
-    EXPECT_TRUE(o.shows("C:\\>NOPE >NUL\nBad command or file name")) << o.screen;  // DOS says it on standard error
-    EXPECT_TRUE(o.shows("C:\\>ECHO >\nSyntax error")) << o.screen;
+    EXPECT_FALSE(o.last().contains("\ngone")) << o.last();
+    EXPECT_FALSE(o.last().contains("PCTEST   EXE")) << o.last();
+    EXPECT_TRUE(o.last().contains("C:\\>TYPE < NOPE.TXT\nFile not found")) << o.last();
+    // DOS says it on standard error
+    EXPECT_TRUE(o.last().contains("C:\\>NOPE >NUL\nBad command or file name")) << o.last();
+    EXPECT_TRUE(o.last().contains("C:\\>ECHO >\nSyntax error")) << o.last();
     EXPECT_FALSE(pc.exists("C:\\NUL"));
 }
 
@@ -92,9 +95,9 @@ TEST(Redirection, ThePromptReadsItsLinesFromAFile) {
     pc.write("C:\\LINES.TXT", "ECHO from the file\r\nCD KIT\r\n");
     // the file has no EXIT: its end ends the prompt
     Outcome o = pc.run("COMMAND <LINES.TXT");
-    ASSERT_EQ(o.status, 0) << o.err << o.screen;
-    EXPECT_EQ(o.row_of("C:\\>ECHO from the file") + 1, o.row_of("from the file")) << o.screen;
-    EXPECT_NE(o.row_of("C:\\KIT>"), 0) << o.screen;
+    ASSERT_EQ(o.status, 0) << o.err << o.last();
+    EXPECT_EQ(o.last().row_of("C:\\>ECHO from the file") + 1, o.last().row_of("from the file")) << o.last();
+    EXPECT_NE(o.last().row_of("C:\\KIT>"), 0) << o.last();
 }
 
 TEST(Redirection, AChildWritesIntoTheRedirectedOutput) {
@@ -102,7 +105,7 @@ TEST(Redirection, AChildWritesIntoTheRedirectedOutput) {
     // the outer COMMAND takes the redirection; the inner one, a child, inherits the handles
     Outcome o = pc.run("COMMAND /C ECHO from a child >OUT.TXT");
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.execs, std::vector<std::string>{"exec C:\\COMMAND.COM /C ECHO from a child "});
+    EXPECT_EQ(o.events_starting("exec "), std::vector<std::string>{"exec C:\\COMMAND.COM /C ECHO from a child "});
     EXPECT_EQ(pc.read("C:\\OUT.TXT"), "from a child \r\n");
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 namespace library_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 namespace datafile_test {
 

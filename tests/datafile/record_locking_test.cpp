@@ -7,7 +7,8 @@
 
 #include "pc/config.h"
 #include "pc/machine.h"
-#include "tests/support/harness.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ using testing_support::TestMachine;
 constexpr uint16_t LOCK_VIOLATION = 33;
 
 uint16_t open_file(const std::string& name) {
-    pc::machine().mem.write_asciiz(pc::DATA_SEGMENT, 0, name);
-    pc::Regs r;
-    r.ax = 0x3D02;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = 0;
-    pc::intr(0x21, r);
+    pc::Regs r = dos_calls::named(0x3D02, name);
     EXPECT_FALSE(r.carry()) << name;
     return r.ax;
 }
@@ -36,15 +32,7 @@ uint16_t locking(uint8_t al, uint16_t handle, uint32_t offset, uint32_t length) 
     r.dx = uint16_t(offset);
     r.si = uint16_t(length >> 16);
     r.di = uint16_t(length);
-    pc::intr(0x21, r);
-    return r.carry() ? r.ax : 0;
-}
-
-void close_file(uint16_t handle) {
-    pc::Regs r;
-    r.ax = 0x3E00;
-    r.bx = handle;
-    pc::intr(0x21, r);
+    return dos_calls::error_of(dos_calls::dos(r));
 }
 
 TEST(RecordLocking, DosRulesWithinOneProgram) {
@@ -70,11 +58,11 @@ TEST(RecordLocking, DosRulesWithinOneProgram) {
     EXPECT_EQ(locking(0, 1, 0, 1), 1);   // a device has no records
 
     // closing a handle gives up its regions
-    close_file(a);
+    dos_calls::close_handle(a);
     uint16_t c = open_file("C:\\DATA.DAT");
     EXPECT_EQ(locking(0, c, 120, 10), 0);
-    close_file(b);
-    close_file(c);
+    dos_calls::close_handle(b);
+    dos_calls::close_handle(c);
 }
 
 TEST(RecordLocking, AProgramOfAnotherMachineIsRefusedALockedRegionUntilItIsFree) {
@@ -125,7 +113,7 @@ TEST(RecordLocking, AProgramOfAnotherMachineIsRefusedALockedRegionUntilItIsFree)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    close_file(h);
+    dos_calls::close_handle(h);
 }
 
 }  // namespace

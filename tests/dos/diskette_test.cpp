@@ -9,16 +9,16 @@ namespace dos_test {
 namespace {
 
 using testing_support::read_file;
-using testing_support::write_file;
 namespace doserr = pc::doserr;
 
 class Diskette : public DosTest {
 protected:
     Diskette() : DosTest(config_with("# disk = \"diskettes/kit\"", "disk = \"diskettes/kit\"")) {
-        write_file(m.path("diskettes/kit/.diskette.toml"),
-                   "label = \"ORVAN DISK1\"\ntype = \"360K\"\nwrite_protected = true\ndamaged = [\"BAD.DAT\"]\n");
-        write_file(m.path("diskettes/kit/GOOD.DAT"), "good bytes");
-        write_file(m.path("diskettes/kit/BAD.DAT"), "bad bytes");
+        m.diskette("diskettes/kit", {.label = "ORVAN DISK1",
+                                     .type = "360K",
+                                     .write_protected = true,
+                                     .damaged = {"BAD.DAT"},
+                                     .files = {{"GOOD.DAT", "good bytes"}, {"BAD.DAT", "bad bytes"}}});
     }
     void SetUp() override {
         DosTest::SetUp();

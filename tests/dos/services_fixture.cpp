@@ -1,28 +1,15 @@
 #include "tests/dos/services_fixture.h"
 
 
-#include "pc/dos/services.h"
-
 namespace dos_test {
 
 using pc::DATA_SEGMENT;
 
 void DosTest::SetUp() { console = &m.boot_here(); }
 
-Result DosTest::call(pc::Regs r) {
-    pc::intr(0x21, r);
-    return {r};
-}
+Result DosTest::call(pc::Regs r) { return {dos_calls::dos(r)}; }
 
-Result DosTest::named(uint16_t ax, const std::string& name, uint16_t cx) {
-    mem().write_asciiz(DATA_SEGMENT, NAME_AT, name);
-    pc::Regs r;
-    r.ax = ax;
-    r.cx = cx;
-    r.ds = DATA_SEGMENT;
-    r.dx = NAME_AT;
-    return call(r);
-}
+Result DosTest::named(uint16_t ax, const std::string& name, uint16_t cx) { return {dos_calls::named(ax, name, cx)}; }
 
 Result DosTest::rename(const std::string& from, const std::string& to) {
     mem().write_asciiz(DATA_SEGMENT, NAME2_AT, to);
@@ -36,12 +23,7 @@ Result DosTest::rename(const std::string& from, const std::string& to) {
     return call(r);
 }
 
-Result DosTest::close(uint16_t h) {
-    pc::Regs r;
-    r.ax = 0x3E00;
-    r.bx = h;
-    return call(r);
-}
+Result DosTest::close(uint16_t h) { return {dos_calls::close_handle(h)}; }
 
 Result DosTest::write(uint16_t h, const std::string& bytes) {
     mem().write(DATA_SEGMENT, BUFFER_AT, bytes.data(), bytes.size());
@@ -92,11 +74,7 @@ uint8_t DosTest::attributes_of(const std::string& name) {
 }
 
 Result DosTest::find_first(const std::string& pattern, uint16_t mask) {
-    pc::Regs r;
-    r.ax = 0x1A00;
-    r.ds = DATA_SEGMENT;
-    r.dx = DTA_AT;
-    call(r);
+    dos_calls::set_dta();
     return named(0x4E00, pattern, mask);
 }
 

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "tests/support/harness.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/machine.h"
 
 namespace dos_test {
 
 // Where the calls put their names and buffers in the data segment.
-constexpr uint16_t NAME_AT = 0x0000;
-constexpr uint16_t NAME2_AT = 0x0100;
-constexpr uint16_t DTA_AT = 0x0200;
-constexpr uint16_t BUFFER_AT = 0x1000;
+using dos_calls::BUFFER_AT;
+using dos_calls::DTA_AT;
+using dos_calls::NAME2_AT;
+using dos_calls::NAME_AT;
 
 // The outcome of a call: the registers, and the DOS error code when the carry flag is set.
 struct Result {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 using namespace pc;
 

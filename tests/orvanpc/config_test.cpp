@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/config.h"
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 using namespace testing_support;
 

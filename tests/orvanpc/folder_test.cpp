@@ -12,7 +12,7 @@
 #include "pc/machine.h"
 #include "pc/process/programs.h"
 #include "pc/screen_text.h"
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;

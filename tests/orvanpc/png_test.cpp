@@ -8,8 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "pc/process/programs.h"
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -62,39 +61,24 @@ Image read_png(const std::string& file) {
 }
 
 // A machine whose command interpreter is KEYECHO, run headless with keys; then its screen.
-class ShotMachine {
+class ShotMachine : public TestMachine {
 public:
-    explicit ShotMachine(const std::string& display = "colour") {
-        EXPECT_EQ(orvanpc({"new", folder()}).status, 0);
-        write_file(folder() + "/drives/C/COMMAND.COM", pc::stub_text("KEYECHO"));
-        std::string toml = read_file(folder() + "/machine.toml");
-        toml.replace(toml.find("display = \"colour\""), 18, "display = \"" + display + "\"");
-        write_file(folder() + "/machine.toml", toml);
+    explicit ShotMachine(const std::string& display = "colour")
+        : TestMachine(config_with("display = \"colour\"", "display = \"" + display + "\"")) {
+        stub("C:\\COMMAND.COM", "KEYECHO");
     }
-    std::string folder() const { return dir_ / "m"; }
-    std::string file(const std::string& name) const { return dir_ / name; }
-    RunResult run(const std::string& line, const std::string& keys = "ESC", const std::vector<std::string>& more = {}) {
-        write_file(file("keys.txt"), keys);
-        std::vector<std::string> args{"run", "--keys", file("keys.txt")};
-        args.insert(args.end(), more.begin(), more.end());
-        args.insert(args.end(), {"--", line});
-        return orvanpc(args, folder());
-    }
-    Image shot() {
-        RunResult r = orvanpc({"screen", "--png", file("shot.png")}, folder());
+    Image shot() const {
+        RunResult r = orvanpc({"screen", "--png", beside("shot.png")});
         EXPECT_EQ(r.status, 0) << r.err;
-        return read_png(file("shot.png"));
+        return read_png(beside("shot.png"));
     }
-
-private:
-    TempDir dir_;
 };
 
 }  // namespace
 
 TEST(Png, TheScreenInTheFontsGlyphsAndTheCgaColours) {
     ShotMachine m;
-    ASSERT_EQ(m.run("/PAINT /CURSOR 0007 hi").status, 0);
+    ASSERT_EQ(m.run("/PAINT /CURSOR 0007 hi", "ESC").status, 0);
     Image img = m.shot();
     ASSERT_EQ(img.width, 640);
     ASSERT_EQ(img.height, 400);
@@ -129,7 +113,7 @@ TEST(Png, TheCursorIsDrawnAsTheBiosShapesIt) {
                  {"mono", "0B0C", 12, 13}, {"mono", "000D", 0, 15}};
     for (const Case& c : cases) {
         ShotMachine m(c.display);
-        ASSERT_EQ(m.run("/CURSOR " + c.type + " hi").status, 0);
+        ASSERT_EQ(m.run("/CURSOR " + c.type + " hi", "ESC").status, 0);
         Image img = m.shot();
         for (int y = 0; y < 16; ++y) {
             bool lit = y >= c.top && y <= c.bottom;
@@ -140,7 +124,7 @@ TEST(Png, TheCursorIsDrawnAsTheBiosShapesIt) {
 
 TEST(Png, TheMonochromeAdapterReversesAndUnderlines) {
     ShotMachine m("mono");
-    ASSERT_EQ(m.run("/PAINT hi").status, 0);
+    ASSERT_EQ(m.run("/PAINT hi", "ESC").status, 0);
     Image img = m.shot();
     EXPECT_EQ(img.cell(9, 0), std::set<uint32_t>{GREY});   // 70's blank: reverse video
     EXPECT_EQ(img.line(2, 5, 14), std::set<uint32_t>{GREY});  // 01's blank: underlined
@@ -151,14 +135,13 @@ TEST(Png, TheMonochromeAdapterReversesAndUnderlines) {
 
 TEST(Png, AHeadlessRunWritesAPngForEveryRecordedScreen) {
     ShotMachine m;
-    RunResult r = m.run("hi", "\"ab\" ESC", {"--screens", m.file("screens.txt"), "--pngs", m.file("pngs")});
+    Outcome r = m.run("hi", "\"ab\" ESC", {"--pngs", m.beside("pngs")});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string screens = read_file(m.file("screens.txt"));
-    ASSERT_NE(screens.find("--- screen 4: at the end ---"), std::string::npos) << screens;
-    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(exists(m.file("pngs/screen-000" + std::to_string(n) + ".png"))) << n;
-    EXPECT_FALSE(exists(m.file("pngs/screen-0005.png")));
+    ASSERT_NE(r.screen_record.find("--- screen 4: at the end ---"), std::string::npos) << r.screen_record;
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(exists(m.beside("pngs/screen-000" + std::to_string(n) + ".png"))) << n;
+    EXPECT_FALSE(exists(m.beside("pngs/screen-0005.png")));
     // before "a" row 2 holds only the cursor (lines 12-15); before "b" the a, and the cursor after it
-    Image first = read_png(m.file("pngs/screen-0001.png")), second = read_png(m.file("pngs/screen-0002.png"));
+    Image first = read_png(m.beside("pngs/screen-0001.png")), second = read_png(m.beside("pngs/screen-0002.png"));
     auto upper = [](const Image& img, int col) {
         std::set<uint32_t> s;
         for (int y = 0; y < 12; ++y) s.merge(img.line(1, col, y));
@@ -173,17 +156,17 @@ TEST(Png, AHeadlessRunWritesAPngForEveryRecordedScreen) {
 
 TEST(Png, AFontThatIsNoneIsAClearError) {
     ShotMachine m;
-    ASSERT_EQ(m.run("hi").status, 0);
-    write_file(m.file("font.psf"), "not a font");
+    ASSERT_EQ(m.run("hi", "ESC").status, 0);
+    write_file(m.beside("font.psf"), "not a font");
     struct Case {
         std::string font, message;
-    } cases[] = {{m.file("none.psf"), "cannot read the console font"}, {m.file("font.psf"), "is no PSF font"}};
+    } cases[] = {{m.beside("none.psf"), "cannot read the console font"}, {m.beside("font.psf"), "is no PSF font"}};
     for (const Case& c : cases) {
         setenv("ORVANPC_FONT", c.font.c_str(), 1);
-        RunResult r = orvanpc({"screen", "--png", m.file("shot.png")}, m.folder());
+        RunResult r = m.orvanpc({"screen", "--png", m.beside("shot.png")});
         unsetenv("ORVANPC_FONT");
         EXPECT_EQ(r.status, 1) << c.font;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_FALSE(exists(m.file("shot.png")));
+        EXPECT_FALSE(exists(m.beside("shot.png")));
     }
 }

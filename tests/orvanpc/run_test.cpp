@@ -10,37 +10,17 @@
 
 #include <filesystem>
 
-#include "pc/process/programs.h"
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-class EchoMachine {
+// A machine whose command interpreter is KEYECHO.
+class EchoMachine : public TestMachine {
 public:
-    EchoMachine() {
-        RunResult r = orvanpc({"new", folder()});
-        EXPECT_EQ(r.status, 0) << r.err;
-        write_file(folder() + "/drives/C/COMMAND.COM", pc::stub_text("KEYECHO"));
-    }
-    std::string folder() const { return dir_ / "m"; }
-    std::string file(const std::string& name) const { return dir_ / name; }
-
-    // orvanpc run with the key script given and both records.
-    RunResult run(const std::string& keys, const std::string& line = "hello") {
-        write_file(file("keys.txt"), keys);
-        std::vector<std::string> args{"run", "--keys", file("keys.txt"), "--screens", file("screens.txt"),
-                                      "--events", file("events.txt"), "--"};
-        if (!line.empty()) args.push_back(line);
-        return orvanpc(args, folder());
-    }
-    std::string screens() const { return read_file(file("screens.txt")); }
-    std::string events() const { return read_file(file("events.txt")); }
-
-private:
-    TempDir dir_;
+    EchoMachine() { stub("C:\\COMMAND.COM", "KEYECHO"); }
 };
 
 // One screen record: its header and 25 rows (the rows not given are blank).
@@ -56,35 +36,35 @@ std::string rows_text(const std::vector<std::string>& rows) { return screen(0, "
 
 TEST(Run, RecordsEveryScreenAndEventOfARun) {
     EchoMachine m;
-    RunResult r = m.run("\"hé\" ENTER {expect 2 \"hé\"} F2 ESC");
+    Outcome r = m.run("hello", "\"hé\" ENTER {expect 2 \"hé\"} F2 ESC");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_NE(r.err.find("errorlevel 4"), std::string::npos) << r.err;
-    EXPECT_EQ(m.screens(), screen(1, "before \"h\"", {"KEYECHO hello"}) +
+    EXPECT_EQ(r.screen_record, screen(1, "before \"h\"", {"KEYECHO hello"}) +
                                screen(2, "before \"é\"", {"KEYECHO hello", "h"}) +
                                screen(3, "before ENTER", {"KEYECHO hello", "hé"}) +
                                screen(4, "before F2", {"KEYECHO hello", "hé"}) +
                                screen(5, "before ESC", {"KEYECHO hello", "hé", "[3C00]"}) +
                                screen(6, "at the end", {"KEYECHO hello", "hé", "[3C00]"}));
-    EXPECT_EQ(m.events(), "key \"h\"\nkey \"é\"\nkey ENTER\nkey F2\nkey ESC\nexit 4\n");
+    EXPECT_EQ(r.event_record, "key \"h\"\nkey \"é\"\nkey ENTER\nkey F2\nkey ESC\nexit 4\n");
 }
 
 TEST(Run, TheInteractivePromptHasNoCommandLine) {
     EchoMachine m;
-    RunResult r = m.run("ESC {expect 1 \"KEYECHO\"}", "");
+    Outcome r = m.session("ESC {expect 1 \"KEYECHO\"}");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("errorlevel 0"), std::string::npos);
-    EXPECT_EQ(m.screens(), screen(1, "before ESC", {"KEYECHO"}) + screen(2, "at the end", {"KEYECHO"}));
+    EXPECT_EQ(r.screen_record, screen(1, "before ESC", {"KEYECHO"}) + screen(2, "at the end", {"KEYECHO"}));
 }
 
 TEST(Run, OutOfKeysPrintsTheScreenAndStops) {
     EchoMachine m;
-    RunResult r = m.run("\"ab\"");
+    Outcome r = m.run("hello", "\"ab\"");
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.out, rows_text({"KEYECHO hello", "ab"}));
     EXPECT_NE(r.err.find("ran out"), std::string::npos) << r.err;
-    EXPECT_EQ(m.events(), "key \"a\"\nkey \"b\"\n");
+    EXPECT_EQ(r.event_record, "key \"a\"\nkey \"b\"\n");
     // the program was ended with the run: the machine runs again at once
-    r = m.run("ESC");
+    r = m.run("hello", "ESC");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -104,7 +84,7 @@ TEST(Run, AFailedExpectationStopsTheRun) {
     };
     for (const Case& c : cases) {
         EchoMachine m;
-        RunResult r = m.run(c.keys);
+        Outcome r = m.run("hello", c.keys);
         EXPECT_EQ(r.status, 4) << c.keys << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.keys << " gave " << r.err;
         EXPECT_EQ(r.out, rows_text(c.screen)) << c.keys;
@@ -113,25 +93,22 @@ TEST(Run, AFailedExpectationStopsTheRun) {
 
 TEST(Run, TypeaheadIsInTheBufferBeforeTheProgramAsks) {
     EchoMachine m;
-    RunResult r = m.run("{typeahead \"0\"} \"a\" {typeahead \"b\" ESC}");
+    Outcome r = m.run("hello", "{typeahead \"0\"} \"a\" {typeahead \"b\" ESC}");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("errorlevel 3"), std::string::npos) << r.err;
     // only the key delivered at a wait has a screen before it
-    EXPECT_EQ(m.screens(), screen(1, "before \"a\"", {"KEYECHO hello", "0"}) +
+    EXPECT_EQ(r.screen_record, screen(1, "before \"a\"", {"KEYECHO hello", "0"}) +
                                screen(2, "at the end", {"KEYECHO hello", "0ab"}));
-    EXPECT_EQ(m.events(), "key \"0\"\nkey \"a\"\nkey \"b\"\nkey ESC\nexit 3\n");
+    EXPECT_EQ(r.event_record, "key \"0\"\nkey \"a\"\nkey \"b\"\nkey ESC\nexit 3\n");
 }
 
 TEST(Run, DisketteChangesFromTheScript) {
     EchoMachine m;
-    write_file(m.folder() + "/diskettes/kit/DISK.TXT", "the kit diskette\r\n");
-    write_file(m.folder() + "/diskettes/kit/.diskette.toml", "label = \"KIT\"\n");
-    RunResult r = m.run("{insert A: diskettes/kit} F1 {eject A:} F1 ESC");
+    m.diskette("diskettes/kit", {.label = "KIT", .files = {{"DISK.TXT", "the kit diskette\r\n"}}});
+    Outcome r = m.run("hello", "{insert A: diskettes/kit} F1 {eject A:} F1 ESC");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(m.events(), "insert A: diskettes/kit\nkey F1\neject A:\nkey F1\nkey ESC\nexit 2\n");
-    std::string screens = m.screens();
-    std::string last = screens.substr(screens.rfind("--- screen"));
-    EXPECT_NE(last.find("KEYECHO hello\nthe kit diskette\nA: error "), std::string::npos) << last;
+    EXPECT_EQ(r.event_record, "insert A: diskettes/kit\nkey F1\neject A:\nkey F1\nkey ESC\nexit 2\n");
+    EXPECT_TRUE(r.last().contains("KEYECHO hello\nthe kit diskette\nA: error ")) << r.last();
 }
 
 TEST(Run, BadScriptsAndFoldersAreBadUsage) {
@@ -146,43 +123,43 @@ TEST(Run, BadScriptsAndFoldersAreBadUsage) {
         {"{eject C:}", "keys.txt:1: C: is no floppy drive of this machine"},
     };
     for (const Case& c : cases) {
-        RunResult r = m.run(c.keys);
+        Outcome r = m.run("hello", c.keys);
         EXPECT_EQ(r.status, 2) << c.keys;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
-    RunResult r = orvanpc({"run", "--keys", m.file("none.txt")}, m.folder());
+    RunResult r = m.orvanpc({"run", "--keys", m.beside("none.txt")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot read key script"), std::string::npos) << r.err;
 
-    write_file(m.folder() + "/machine.toml", "[pc]\ndisplay = \"colour\"\nfloppies = 1\n");
-    r = m.run("ESC");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, m.folder() + "/machine.toml:3: unknown key \"floppies\" in [pc]\n");
+    m.write_toml("[pc]\ndisplay = \"colour\"\nfloppies = 1\n");
+    Outcome bad = m.run("hello", "ESC");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, m.folder() + "/machine.toml:3: unknown key \"floppies\" in [pc]\n");
 
-    r = orvanpc({"run", "--colour"}, m.folder());
+    r = m.orvanpc({"run", "--colour"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("unknown option --colour"), std::string::npos);
 }
 
 TEST(Run, AMissingInterpreterCannotRun) {
     EchoMachine m;
-    write_file(m.folder() + "/drives/C/COMMAND.COM", "MZ not a stub");
-    RunResult r = m.run("ESC");
+    m.write("C:\\COMMAND.COM", "MZ not a stub");
+    Outcome r = m.run("hello", "ESC");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("C:\\COMMAND.COM is no program stub"), std::string::npos) << r.err;
-    fs::remove(m.folder() + "/drives/C/COMMAND.COM");
-    r = m.run("ESC");
+    fs::remove(m.host("C:\\COMMAND.COM"));
+    r = m.run("hello", "ESC");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("C:\\COMMAND.COM is missing"), std::string::npos) << r.err;
 }
 
 TEST(Run, OneRunOfAMachineAtATime) {
     EchoMachine m;
-    std::string state = m.folder() + "/state";
+    std::string state = m.path("state");
     fs::create_directories(state);
     int fd = open((state + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    RunResult r = m.run("ESC");
+    Outcome r = m.run("hello", "ESC");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is running already"), std::string::npos) << r.err;
     close(fd);
@@ -197,19 +174,19 @@ TEST(Run, OneRunOfAMachineAtATime) {
     int st;
     waitpid(crashed, &st, 0);
     ASSERT_TRUE(WIFSIGNALED(st));
-    r = m.run("ESC");
+    r = m.run("hello", "ESC");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(Run, EachRunBootsAfresh) {
     EchoMachine m;
-    ASSERT_EQ(m.run("\"first\" ESC").status, 0);
+    ASSERT_EQ(m.run("hello", "\"first\" ESC").status, 0);
     // the last screen stays for `orvanpc screen`
-    RunResult shown = orvanpc({"screen"}, m.folder());
+    RunResult shown = m.orvanpc({"screen"});
     EXPECT_EQ(shown.out, rows_text({"KEYECHO hello", "first"}));
-    RunResult r = m.run("ESC");
+    Outcome r = m.run("hello", "ESC");
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(m.screens(), screen(1, "before ESC", {"KEYECHO hello"}) + screen(2, "at the end", {"KEYECHO hello"}));
+    EXPECT_EQ(r.screen_record, screen(1, "before ESC", {"KEYECHO hello"}) + screen(2, "at the end", {"KEYECHO hello"}));
 }
 
 TEST(Run, ALineRunsThroughTheCommandInterpreter) {

@@ -20,27 +20,27 @@ protected:
 }  // namespace
 
 TEST_F(Pkxarc, UnpacksIntoTheNamedFolderReplacingWithR) {
-    put("ORVAN/DATA0/223.ARC", TOOLS);
-    put("ORVAN/DATA0/TWO23.EXE", "old tool");
+    m.write("ORVAN/DATA0/223.ARC", TOOLS);
+    m.write("ORVAN/DATA0/TWO23.EXE", "old tool");
     EXPECT_EQ(run("PKXARC.COM", "-R C:\\ORVAN\\DATA0\\223.ARC C:\\ORVAN\\DATA0\\"), 0);
-    EXPECT_EQ(get("ORVAN/DATA0/TWO23.EXE"), "ORVANPC-PROGRAM TWO23\r\n");
-    EXPECT_EQ(get("ORVAN/DATA0/C1REIDX.CTL"), "ORVANOPR.DAT\r\n");
+    EXPECT_EQ(m.read("ORVAN/DATA0/TWO23.EXE"), "ORVANPC-PROGRAM TWO23\r\n");
+    EXPECT_EQ(m.read("ORVAN/DATA0/C1REIDX.CTL"), "ORVANOPR.DAT\r\n");
     EXPECT_NE(screen().find("Extracting: C1REIDX.CTL"), std::string::npos) << screen();
 }
 
 TEST_F(Pkxarc, KeepsExistingFilesWithoutR) {
-    put("ORVAN/DATA0/TOOLS.ARC", TOOLS);
-    put("ORVAN/DATA0/TWO23.EXE", "old tool");
+    m.write("ORVAN/DATA0/TOOLS.ARC", TOOLS);
+    m.write("ORVAN/DATA0/TWO23.EXE", "old tool");
     // the current directory as target, ".ARC" added to the archive's name
     EXPECT_EQ(run("PKXARC.COM", "TOOLS", "\\ORVAN\\DATA0"), 0);
-    EXPECT_EQ(get("ORVAN/DATA0/TWO23.EXE"), "old tool");
-    EXPECT_EQ(get("ORVAN/DATA0/C1REIDX.CTL"), "ORVANOPR.DAT\r\n");
+    EXPECT_EQ(m.read("ORVAN/DATA0/TWO23.EXE"), "old tool");
+    EXPECT_EQ(m.read("ORVAN/DATA0/C1REIDX.CTL"), "ORVANOPR.DAT\r\n");
     EXPECT_NE(screen().find("TWO23.EXE exists, not replaced"), std::string::npos) << screen();
 }
 
 TEST_F(Pkxarc, FailuresEndWithTheirErrorLevelAndWriteNothing) {
-    put("ORVAN/DATA0/BAD.ARC", TOOLS.substr(0, TOOLS.size() - 20));
-    put("ORVAN/DATA0/223.ARC", TOOLS);
+    m.write("ORVAN/DATA0/BAD.ARC", TOOLS.substr(0, TOOLS.size() - 20));
+    m.write("ORVAN/DATA0/223.ARC", TOOLS);
     struct Case {
         std::string tail;
         int level;
@@ -55,16 +55,16 @@ TEST_F(Pkxarc, FailuresEndWithTheirErrorLevelAndWriteNothing) {
     for (const Case& c : cases) {
         EXPECT_EQ(run("PKXARC.COM", c.tail), c.level) << c.tail;
         EXPECT_NE(screen().find(c.message), std::string::npos) << c.tail << "\n" << screen();
-        EXPECT_FALSE(has("ORVAN/DATA0/TWO23.EXE")) << c.tail;
-        EXPECT_FALSE(has("TWO23.EXE")) << c.tail;
+        EXPECT_FALSE(m.exists("ORVAN/DATA0/TWO23.EXE")) << c.tail;
+        EXPECT_FALSE(m.exists("TWO23.EXE")) << c.tail;
     }
 }
 
 TEST_F(PkxarcSmallDisk, AFileThatDoesNotFitIsRemoved) {
     std::string big(24000, 'x');
-    put("BIG.ARC", arc::build({{"SMALL.TXT", "fits"}, {"BIG.DAT", big}}));
+    m.write("BIG.ARC", arc::build({{"SMALL.TXT", "fits"}, {"BIG.DAT", big}}));
     EXPECT_EQ(run("PKXARC.COM", "-R BIG.ARC"), 4);
-    EXPECT_EQ(get("SMALL.TXT"), "fits");
-    EXPECT_FALSE(has("BIG.DAT"));
+    EXPECT_EQ(m.read("SMALL.TXT"), "fits");
+    EXPECT_FALSE(m.exists("BIG.DAT"));
     EXPECT_NE(screen().find("cannot write BIG.DAT: disk full"), std::string::npos) << screen();
 }

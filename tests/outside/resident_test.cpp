@@ -57,7 +57,7 @@ TEST_F(Resident, Rb4RefusesToLoadWithErrorLevel1) {
         EXPECT_EQ(run("RB4.COM", c.tail), 1) << c.tail;
         EXPECT_NE(screen().find(c.message), std::string::npos) << c.tail << "\n" << screen();
     }
-    put("FAIL.RB4", "");
+    m.write("FAIL.RB4", "");
     EXPECT_EQ(run("RB4.COM", "100"), 1);
     EXPECT_NE(screen().find("FAIL.RB4 asks for a failed load"), std::string::npos);
     EXPECT_EQ(free_paragraphs(), free_before);

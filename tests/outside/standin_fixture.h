@@ -1,5 +1,6 @@
 // A booted machine with the stand-ins' stubs in C:\KIT, on which a test runs them as a DOS
-// program would (exec through int 21h) and looks at what they leave: files, memory, the screen.
+// program would (exec through int 21h) and looks at what they leave: files (m.read("ORVAN/X"),
+// by their path on C:), memory, the screen.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 namespace outside_test {
 
@@ -18,12 +19,6 @@ class StandInTest : public ::testing::Test {
 protected:
     explicit StandInTest(const std::string& toml = "") : m(toml) {}
     void SetUp() override;
-
-    // Files on drive C:, by their path below its root with "/" between folders.
-    std::string host(const std::string& rel) const { return m.drive_c() + "/" + rel; }
-    void put(const std::string& rel, const std::string& bytes) { testing_support::write_file(host(rel), bytes); }
-    std::string get(const std::string& rel) const { return testing_support::read_file(host(rel)); }
-    bool has(const std::string& rel) const { return testing_support::exists(host(rel)); }
 
     // Runs C:\KIT\<program file> with the command tail, `dir` (on C:) being the current
     // directory; returns its error level.

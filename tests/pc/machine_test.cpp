@@ -4,9 +4,12 @@
 #include "pc/dos/services.h"
 #include "pc/machine.h"
 #include "pc/process/programs.h"
-#include "tests/support/harness.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/machine.h"
 
 using namespace testing_support;
+using dos_calls::dos;
+using dos_calls::exec;
 
 namespace {
 
@@ -16,30 +19,6 @@ std::string toml_with(const std::string& pc_section, const std::string& extra = 
     if (floppies > 0) toml += "[floppy.A]\ntype = \"1.2M\"\n";
     if (floppies > 1) toml += "[floppy.B]\ntype = \"1.44M\"\n";
     return toml + extra;
-}
-
-pc::Regs dos(pc::Regs r) {
-    pc::int21(r);
-    return r;
-}
-
-// 4Bh of path with the command tail and this program's environment; the registers after it.
-pc::Regs exec(const std::string& path, const std::string& tail) {
-    pc::Memory& mem = pc::machine().mem;
-    mem.write8(pc::DATA_SEGMENT, 0x400, uint8_t(tail.size()));
-    mem.write(pc::DATA_SEGMENT, 0x401, tail.data(), tail.size());
-    mem.write8(pc::DATA_SEGMENT, uint16_t(0x401 + tail.size()), 0x0D);
-    mem.write16(pc::DATA_SEGMENT, 0x300, 0);
-    mem.write16(pc::DATA_SEGMENT, 0x302, 0x400);
-    mem.write16(pc::DATA_SEGMENT, 0x304, pc::DATA_SEGMENT);
-    mem.write_asciiz(pc::DATA_SEGMENT, 0, path);
-    pc::Regs r;
-    r.ax = 0x4B00;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = 0;
-    r.es = pc::DATA_SEGMENT;
-    r.bx = 0x300;
-    return dos(r);
 }
 
 }  // namespace

@@ -8,14 +8,15 @@
 
 #include "pc/dos/services.h"
 #include "pc/machine.h"
-#include "tests/support/harness.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/machine.h"
 
 using namespace testing_support;
 
 namespace {
 
-constexpr uint16_t NAME_AT = 0x0000;
-constexpr uint16_t DTA_AT = 0x0200;
+using namespace dos_calls;
+
 constexpr size_t FIND_RECORD = 43;
 constexpr uint8_t NO_MORE_FILES = 18;
 constexpr uint8_t NOT_LOGGED = 0xFF;
@@ -24,43 +25,20 @@ using FindRecord = std::array<uint8_t, FIND_RECORD>;
 
 std::string with_shell() { return pc::default_config_text() + "\n[netware]\nshell = true\n"; }
 
-// The DOS error of a call, 0 when it succeeded.
-uint16_t error_of(const pc::Regs& r) { return r.carry() ? r.ax : 0; }
-
-pc::Regs dos(pc::Regs r) {
-    r.ds = r.es = pc::DATA_SEGMENT;
-    pc::int21(r);
-    return r;
-}
-
-pc::Regs with_name(uint16_t ax, const std::string& name) {
-    pc::machine().mem.write_asciiz(pc::DATA_SEGMENT, NAME_AT, name);
-    pc::Regs r;
-    r.ax = ax;
-    r.dx = NAME_AT;
-    return r;
-}
-
 // The first entry of pattern, with the transfer area at DS:DTA_AT; the search's record.
 FindRecord find_first(const std::string& pattern) {
-    pc::Regs dta;
-    dta.ax = 0x1A00;
-    dta.dx = DTA_AT;
-    dos(dta);
-    pc::Regs r = dos(with_name(0x4E00, pattern));
+    set_dta();
+    pc::Regs r = named(0x4E00, pattern);
     EXPECT_FALSE(r.carry()) << pattern;
     FindRecord record{};
-    pc::machine().mem.read(pc::DATA_SEGMENT, DTA_AT, record.data(), record.size());
+    mem().read(pc::DATA_SEGMENT, DTA_AT, record.data(), record.size());
     return record;
 }
 
 // 4Fh with record at the transfer area, as a program puts back a record it kept.
 pc::Regs find_next(const FindRecord& record) {
-    pc::Regs dta;
-    dta.ax = 0x1A00;
-    dta.dx = DTA_AT;
-    dos(dta);
-    pc::machine().mem.write(pc::DATA_SEGMENT, DTA_AT, record.data(), record.size());
+    set_dta();
+    mem().write(pc::DATA_SEGMENT, DTA_AT, record.data(), record.size());
     pc::Regs r;
     r.ax = 0x4F00;
     return dos(r);
@@ -75,7 +53,7 @@ uint8_t set_error_mode(uint8_t mode) {
 }
 
 uint16_t open_read_write(const std::string& name) {
-    pc::Regs r = dos(with_name(0x3D02, name));
+    pc::Regs r = named(0x3D02, name);
     EXPECT_FALSE(r.carry()) << name;
     return r.ax;
 }
@@ -101,11 +79,11 @@ uint16_t allocate() {
 
 // D0h (log, AL=0) or D4h (clear) of a logical record; AL of the answer.
 uint8_t record_call(uint8_t function, const std::string& name) {
-    pc::Memory& mem = pc::machine().mem;
-    mem.write8(pc::DATA_SEGMENT, NAME_AT, uint8_t(name.size()));
-    mem.write(pc::DATA_SEGMENT, NAME_AT + 1, name.data(), name.size());
+    mem().write8(pc::DATA_SEGMENT, NAME_AT, uint8_t(name.size()));
+    mem().write(pc::DATA_SEGMENT, NAME_AT + 1, name.data(), name.size());
     pc::Regs r;
     r.ax = uint16_t(function << 8);
+    r.ds = pc::DATA_SEGMENT;
     r.dx = NAME_AT;
     return dos(r).al();
 }

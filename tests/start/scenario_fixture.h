@@ -5,39 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 namespace start_test {
+
+using testing_support::Outcome;
+using testing_support::Screen;
 
 // Sections added to the default machine.toml.
 extern const char* const RB4;          // RB4 loaded under interrupt 124
 extern const char* const NETWARE;      // a NetWare shell
 std::string machine(const std::string& more, bool mono = false);
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-    std::vector<std::string> screens;  // each 25 rows joined by newlines; the last is at the end
-    std::vector<std::string> events;
-    std::string last_screen() const { return screens.empty() ? "" : screens.back(); }
-    bool has_event(const std::string& e) const;
-    // The events that start with prefix, in order.
-    std::vector<std::string> events_starting(const std::string& prefix) const;
-};
-
 class Scenario : public ::testing::Test {
 protected:
     explicit Scenario(const std::string& toml) : m(toml) {}
-    void SetUp() override;
-    // Runs LINE through the command interpreter with the keys of a key script.
-    Outcome run(const std::string& line, const std::string& keys = "");
-    std::string host(const std::string& rel) const { return m.drive_c() + "/" + rel; }
+    void SetUp() override { m.stubs("C:\\", {"COMMAND", "START", "PRIMER", "PARMSHOW", "VLXROPTS"}); }
 
     testing_support::TestMachine m;
 };
-
-bool contains(const std::string& text, const std::string& part);
 
 }  // namespace start_test

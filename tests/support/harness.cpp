@@ -12,8 +12,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "pc/screen_text.h"
-
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -56,45 +54,6 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-std::string config_with(const std::string& from, const std::string& to, const std::string& more) {
-    std::string toml = pc::default_config_text();
-    if (!from.empty()) {
-        size_t at = toml.find(from);
-        if (at == std::string::npos) throw std::runtime_error("no \"" + from + "\" in machine.toml");
-        toml.replace(at, from.size(), to);
-    }
-    return toml + more;
-}
-
-TestMachine::TestMachine(const std::string& toml) {
-    fs::create_directories(drive_c());
-    write_toml(toml.empty() ? pc::default_config_text() : toml);
-}
-
-TestMachine::~TestMachine() {
-    if (attached_) pc::detach();
-}
-
-void TestMachine::write_toml(const std::string& toml) { write_file(path("machine.toml"), toml); }
-
-pc::LocalConsole& TestMachine::boot_here() {
-    if (attached_) pc::detach();
-    pc::MachineConfig config = pc::load_config(folder());
-    pc::boot(config, path("state"));
-    auto console = std::make_unique<pc::LocalConsole>();
-    pc::LocalConsole& ref = *console;
-    pc::attach(path("state"), std::move(console), 0);
-    attached_ = true;
-    return ref;
-}
-
-std::vector<std::string> screen_rows() {
-    pc::Machine& m = pc::machine();
-    std::vector<std::string> rows = pc::screen_rows(m.mem, m.kernel->display);
-    for (std::string& row : rows) row = pc::trim_row(row);
-    return rows;
-}
-
 static std::string slurp(int fd) {
     std::string out;
     char buf[65536];
@@ -134,8 +93,8 @@ RunResult run_host(const std::vector<std::string>& argv) {
     return r;
 }
 
-RunResult orvanpc(const std::vector<std::string>& args, const std::string& machine_dir) {
-    std::vector<std::string> argv{bin_dir() + "/orvanpc"};
+RunResult orvanpc(const std::vector<std::string>& args, const std::string& machine_dir, const std::string& bin) {
+    std::vector<std::string> argv{bin + "/orvanpc"};
     if (!args.empty()) argv.push_back(args[0]);
     if (!machine_dir.empty()) {
         argv.push_back("-m");

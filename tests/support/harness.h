@@ -1,11 +1,8 @@
-// Shared helpers of the tests: a machine folder in a temporary directory, booted and attached in
-// this process (for unit tests of the PC and the kit), and running orvanpc as an operator would.
+// Host helpers of the tests and the benchmarks: the build's folders, temporary folders, host files,
+// and running host programs and orvanpc to their end.
 #pragma once
 #include <string>
 #include <vector>
-
-#include "pc/config.h"
-#include "pc/machine.h"
 
 namespace testing_support {
 
@@ -31,39 +28,15 @@ void write_file(const std::string& path, const std::string& bytes);  // makes pa
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 
-// The default machine.toml (as `orvanpc new` writes it) with one text replaced, its first occurrence
-// (nothing replaced when from is empty), and more added at its end.
-std::string config_with(const std::string& from, const std::string& to, const std::string& more = "");
-
-// A machine folder: machine.toml as given (or the default of `orvanpc new`) with drive C: on
-// drives/C. boot_here() boots it and attaches this process as the outermost program, with a
-// LocalConsole whose keys and events the test reads.
-class TestMachine {
-public:
-    explicit TestMachine(const std::string& toml = "");
-    ~TestMachine();
-    std::string folder() const { return dir_.path(); }
-    std::string drive_c() const { return dir_.path() + "/drives/C"; }
-    std::string path(const std::string& rel) const { return dir_.path() + "/" + rel; }
-    void write_toml(const std::string& toml);
-    // Boots and attaches; returns the local console (owned by the machine).
-    pc::LocalConsole& boot_here();
-
-private:
-    TempDir dir_;
-    bool attached_ = false;
-};
-
-// The attached machine's screen as an operator reads it: 25 rows, trailing blanks removed.
-std::vector<std::string> screen_rows();
-
 // The result of a host command run to its end.
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal
     std::string out, err;
 };
-// Runs build/bin/orvanpc with args (no shell), standard input from /dev/null.
-RunResult orvanpc(const std::vector<std::string>& args, const std::string& machine_dir = "");
+// Runs orvanpc of the bin folder with args (no shell), standard input from /dev/null; -m
+// machine_dir goes after the command word.
+RunResult orvanpc(const std::vector<std::string>& args, const std::string& machine_dir = "",
+                  const std::string& bin = bin_dir());
 // Runs any host program with args.
 RunResult run_host(const std::vector<std::string>& argv);
 

@@ -50,6 +50,13 @@ class DirNames {
 public:
     using Entry = std::unordered_map<std::string, HostName>::value_type;  // DOS name, host entry
 
+    DirNames() = default;
+    // The listing points into the names: a move takes both along, a copy would not.
+    DirNames(DirNames&&) = default;
+    DirNames& operator=(DirNames&&) = default;
+    DirNames(const DirNames&) = delete;
+    DirNames& operator=(const DirNames&) = delete;
+
     // Reads the names anew from the directory that `where` names relative to descriptor `at`
     // (or AT_FDCWD and its whole host path); ds is its stat, taken just before.
     void read(int at, const std::string& where, const struct stat& ds);

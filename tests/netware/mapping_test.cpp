@@ -219,3 +219,18 @@ TEST_F(Mapping, EveryLetterOfTheAlphabetIsADriveLetterWithAShell) {
     ASSERT_EQ(map('Z', "SYS:\\PUBLIC").code, 0);
     EXPECT_EQ(dos_type("Z:ORVAN.BAT"), "public batch");
 }
+
+class OverANetworkDrive : public NetwareTest {
+protected:
+    OverANetworkDrive() : NetwareTest("[drive.N]\nfolder = \"drives/N\"\nnetwork = true\n") {
+        write_file(m.path("drives/N/OLD.TXT"), "the drive of machine.toml");
+    }
+};
+
+TEST_F(OverANetworkDrive, ANetworkDriveOfTheMachineMayBeMappedAnew) {
+    EXPECT_EQ(handle_of('N'), 0) << "a network drive the server did not map has no handle";
+    EXPECT_EQ(dos_type("N:\\OLD.TXT"), "the drive of machine.toml");
+    ASSERT_EQ(map('N', "SYS:\\PUBLIC").code, 0);
+    EXPECT_EQ(dos_type("N:ORVAN.BAT"), "public batch");
+    EXPECT_EQ(dos_type("N:\\OLD.TXT"), "error 2");
+}

@@ -33,7 +33,8 @@ struct Answer {
 
 class NetwareTest : public ::testing::Test {
 protected:
-    NetwareTest() : m(machine_with_server("server")) {}
+    // more: tables added to machine.toml
+    explicit NetwareTest(const std::string& more = "") : m(machine_with_server("server") + more) {}
     void SetUp() override;
 
     std::string server(const std::string& rel) const { return m.path("server/" + rel); }

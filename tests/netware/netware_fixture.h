@@ -10,6 +10,7 @@
 
 #include "pc/machine.h"
 #include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 namespace netware_test {
 

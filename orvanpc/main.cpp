@@ -15,6 +15,7 @@
 #include "orvanpc/machine_folder.h"
 #include "orvanpc/run.h"
 #include "orvanpc/screen.h"
+#include "orvanpc/sets_command.h"
 #include "orvanpc/terminal.h"
 #include "pc/keyscript.h"
 #include "pc/machine.h"
@@ -34,6 +35,7 @@ constexpr const char* USAGE =
     "       orvanpc screen [-m DIR] [--attrs] [--png FILE]\n"
     "       orvanpc demo [DIR]\n"
     "       orvanpc fixture write FOLDER DESCRIPTION | fixture dump FILE\n"
+    "       orvanpc sets [--type TYPE] [--images] [--stamp S] [--fault F]... DIR\n"
     "-m defaults to $ORVANPC_MACHINE, else ./machine. On a terminal, run without --keys is\n"
     "interactive: F11/Shift-F11 next/previous diskette of A:'s stack, F12 eject A:, Shift-F12 the\n"
     "menu of diskettes, Ctrl-F10 quit. --pngs writes screen-NNNN.png for each recorded screen.\n";
@@ -143,6 +145,7 @@ int command(const std::string& name, const std::vector<std::string>& args) {
         return status;
     }
     if (name == "fixture") return fixture_command(args);
+    if (name == "sets") return sets_command(args);
     if (name == "help" || name == "--help" || name == "-h") {
         std::fputs(USAGE, stdout);
         return EXIT_RAN;

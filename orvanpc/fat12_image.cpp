@@ -68,8 +68,8 @@ const DisketteFormat* diskette_format(const std::string& type) {
     return nullptr;
 }
 
-std::string fat12_image(const DisketteFormat& f, const std::string& label, const ImageStamp& stamp,
-                        const std::vector<ImageFile>& files) {
+void fat12_image(const DisketteFormat& f, const std::string& label, const ImageStamp& stamp,
+                 const std::vector<ImageFile>& files, std::string& image) {
     const uint32_t cluster_bytes = f.cluster_bytes();
     auto clusters_of = [&](uint64_t bytes) { return uint32_t((bytes + cluster_bytes - 1) / cluster_bytes); };
 
@@ -105,9 +105,9 @@ std::string fat12_image(const DisketteFormat& f, const std::string& label, const
     std::map<const ImageFile*, uint16_t> first_cluster;
     for (bool damaged : {false, true})
         for (const ImageFile& file : files)
-            if (file.damaged == damaged) first_cluster[&file] = allocate(clusters_of(file.bytes.size()));
+            if (file.damaged == damaged) first_cluster[&file] = allocate(clusters_of(file.size));
 
-    std::string image(size_t(f.sectors) * SECTOR, '\0');
+    image.assign(size_t(f.sectors) * SECTOR, '\0');
     // The boot sector, with the extended parameter block.
     const unsigned char jump[] = {0xEB, 0x3C, 0x90};
     std::memcpy(image.data(), jump, 3);
@@ -159,10 +159,10 @@ std::string fat12_image(const DisketteFormat& f, const std::string& label, const
     if (!label.empty()) put_entry(image, slot, volume, VOLUME_LABEL, stamp, 0, 0), slot += ENTRY;
     auto put_file = [&](size_t at, const std::string& name, const ImageFile& file) {
         uint16_t first = first_cluster[&file];
-        put_entry(image, at, short_name(name), ARCHIVE, stamp, first, uint32_t(file.bytes.size()));
+        put_entry(image, at, short_name(name), ARCHIVE, stamp, first, uint32_t(file.size));
         if (!first) return;
-        chain(first, clusters_of(file.bytes.size()));
-        std::memcpy(image.data() + data_at(first), file.bytes.data(), file.bytes.size());
+        chain(first, clusters_of(file.size));
+        file.fill(image.data() + data_at(first));
     };
     for (const Entry& e : root) {
         if (e.file) {
@@ -181,8 +181,10 @@ std::string fat12_image(const DisketteFormat& f, const std::string& label, const
     std::memcpy(image.data() + SECTOR + fat.size(), fat.data(), fat.size());
 
     for (const ImageFile& file : files)
-        if (file.damaged && first_cluster[&file]) return image.substr(0, data_at(first_cluster[&file]));
-    return image;
+        if (file.damaged && first_cluster[&file]) {
+            image.resize(data_at(first_cluster[&file]));
+            return;
+        }
 }
 
 }  // namespace orvanpc

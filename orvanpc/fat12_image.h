@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
+#include <functional>
 #include <vector>
 
 namespace orvanpc {
@@ -29,8 +29,9 @@ const DisketteFormat* diskette_format(const std::string& type);
 // A file of an image: "QPPLUS.ID" in the root or "PGMS\GLPOST.EXE" in a directory below it.
 struct ImageFile {
     std::string path;
-    std::string_view bytes;
-    bool damaged = false;  // the image ends before this file's first sector
+    uint64_t size = 0;
+    std::function<void(char* out)> fill;  // puts the file's size bytes at out
+    bool damaged = false;                 // the image ends before this file's first sector
 };
 
 // The DOS time and date words every entry gets, and the volume serial number.
@@ -39,12 +40,13 @@ struct ImageStamp {
     uint32_t serial = 0;
 };
 
-// The image of a diskette holding these files (in the root or one directory level below it,
-// each directory entered where its first file comes) under this label. The files' clusters
-// follow the directories' in the order given, the damaged ones last: the image is cut short at
-// the first of them, as a copy of a diskette that broke off there. Throws std::length_error when
-// the files do not fit.
-std::string fat12_image(const DisketteFormat& format, const std::string& label, const ImageStamp& stamp,
-                        const std::vector<ImageFile>& files);
+// Makes image the image of a diskette holding these files (in the root or one directory level
+// below it, each directory entered where its first file comes) under this label. The files'
+// clusters follow the directories' in the order given, the damaged ones last: the image is cut
+// short at the first of them, as a copy of a diskette that broke off there. Throws
+// std::length_error when the files do not fit. (The caller may hand the same string in again
+// for the next image, which then takes no new memory.)
+void fat12_image(const DisketteFormat& format, const std::string& label, const ImageStamp& stamp,
+                 const std::vector<ImageFile>& files, std::string& image);
 
 }  // namespace orvanpc

@@ -70,7 +70,7 @@ Read read_file(const TomlReader& r, const toml::node& node, bool in_archive) {
             } else if (key == "lines") {
                 const toml::array* lines = v.as_array();
                 if (!lines) r.wrong_type(v, "lines", "a list of texts");
-                for (const toml::node& line : *lines) out.file.bytes += r.text(line, "a line") + "\r\n";
+                for (const toml::node& line : *lines) out.file.head += r.text(line, "a line") + "\r\n";
             } else {
                 archive = true;
                 const toml::array* entries = v.as_array();
@@ -78,25 +78,26 @@ Read read_file(const TomlReader& r, const toml::node& node, bool in_archive) {
                 std::vector<arc::Entry> archive;
                 for (const toml::node& e : *entries) {
                     Read entry = read_file(r, e, true);
-                    if (!entry.size.bytes && entry.file.bytes.empty())
+                    if (!entry.size.bytes && entry.file.head.empty())
                         r.fail(e, entry.file.name + " needs a size, a program or lines");
                     for (const arc::Entry& before : archive)
                         if (before.name == entry.file.name) r.fail(e, entry.file.name + " is twice in " + file);
-                    archive.push_back({entry.file.name, entry.file.bytes});
+                    archive.push_back({entry.file.name, entry.file.bytes()});
                 }
-                out.file.bytes = arc::build(archive);
+                out.file.head = arc::build(archive);
             }
         } else {
             r.unknown(v, key, in_archive ? "an archive entry" : "a file");
         }
     }
     if (!program && !kind && is_program_file(file)) program = RELEASE3_PROGRAM;
-    if (program) out.file.bytes = pc::stub_text(*program);
+    if (program) out.file.head = pc::stub_text(*program);
     if (archive && (out.size.bytes || out.size.rest)) r.fail(*t.get("size"), file + " is an archive: its size is its entries'");
+    out.file.size = out.file.head.size();
     if (out.size.bytes) {
-        if (*out.size.bytes < out.file.bytes.size())
-            r.fail(*t.get("size"), file + " holds " + std::to_string(out.file.bytes.size()) + " bytes, more than its size");
-        pad_to(out.file.bytes, *out.size.bytes, file);
+        if (*out.size.bytes < out.file.head.size())
+            r.fail(*t.get("size"), file + " holds " + std::to_string(out.file.head.size()) + " bytes, more than its size");
+        out.file.size = *out.size.bytes;
     } else if (!out.size.rest && !kind && !program) {
         r.fail(node, file + " needs a size, a program, lines or entries");
     }
@@ -138,16 +139,16 @@ SetDescription read_set(const TomlReader& r, const toml::node& node, int row) {
             if (rest) r.fail(f, "only one file of a set takes the rest of the module's size");
             rest = read.size() - 1;
         } else {
-            sized += just.file.bytes.size();
+            sized += just.file.size;
         }
     }
     if (rest) {
         Read& last = read[*rest];
         auto space = uint64_t(m.MOD_SIZE);
-        if (space <= sized + last.file.bytes.size())
+        if (space <= sized + last.file.head.size())
             r.fail(*last.where, last.file.name + ": the set's other files take " + std::to_string(sized) +
                                     " bytes of the module's " + std::to_string(space) + ", which leaves no rest");
-        pad_to(last.file.bytes, space - sized, last.file.name);
+        last.file.size = space - sized;
     }
     for (Read& f : read) s.files.push_back(std::move(f.file));
     return s;
@@ -157,28 +158,49 @@ SetDescription read_set(const TomlReader& r, const toml::node& node, int row) {
 
 uint64_t SetDescription::bytes() const {
     uint64_t n = 0;
-    for (const SetFile& f : files) n += f.bytes.size();
+    for (const SetFile& f : files) n += f.size;
     return n;
 }
 
-void pad_to(std::string& bytes, uint64_t size, const std::string& name) {
-    if (bytes.size() >= size) return;
+void SetFile::fill(uint64_t from, uint64_t length, char* out) const {
+    const uint64_t end = std::min(from + length, size);
+    if (from < head.size()) {
+        uint64_t n = std::min<uint64_t>(end, head.size()) - from;
+        std::memcpy(out, head.data() + from, n);
+        out += n;
+        from += n;
+    }
+    if (from >= end) return;
     // "Orvan 3 padding of GLPOST.EXE   at byte 00012345", blanks, CR LF: 64 bytes a line
-    constexpr size_t LINE = 64;
+    constexpr uint64_t LINE = 64;
+    constexpr size_t DIGITS = 8;
     std::string line = "Orvan 3 padding of " + name;
     line.resize(19 + 12, ' ');
     line += " at byte ";
     const size_t digits = line.size();
-    line += "00000000";
+    line += std::string(DIGITS, '0');
     line.resize(LINE - 2, ' ');
     line += "\r\n";
-    size_t at = bytes.size();
-    bytes.resize(size);
-    for (; at < size; at += LINE) {
-        uint64_t n = at;
-        for (size_t d = 8; d-- > 0; n /= 10) line[digits + d] = char('0' + n % 10);
-        std::memcpy(bytes.data() + at, line.data(), std::min<uint64_t>(LINE, size - at));
+    uint64_t at = head.size() + (from - head.size()) / LINE * LINE;  // where the line of `from` begins
+    for (uint64_t n = at, d = DIGITS; d-- > 0; n /= 10) line[digits + d] = char('0' + n % 10);
+    for (; at < end; at += LINE) {
+        uint64_t first = std::max(at, from), last = std::min(at + LINE, end);
+        std::memcpy(out, line.data() + (first - at), last - first);
+        out += last - first;
+        // the next line's byte number: LINE more, added digit by digit
+        unsigned carry = LINE;
+        for (size_t d = digits + DIGITS; carry && d-- > digits;) {
+            unsigned v = unsigned(line[d] - '0') + carry;
+            line[d] = char('0' + v % 10);
+            carry = v / 10;
+        }
     }
+}
+
+std::string SetFile::bytes() const {
+    std::string out(size, '\0');
+    fill(0, size, out.data());
+    return out;
 }
 
 std::vector<SetDescription> read_set_description(const std::string& text, const std::string& file) {

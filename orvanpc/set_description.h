@@ -8,13 +8,20 @@
 
 namespace orvanpc {
 
+// A file of a set: what it holds (a program stub's line, text, an archive), then padding up to
+// its size: lines that name the file and the byte they begin at, the last one cut where the size
+// ends. Its bytes are made where they are written, never kept whole.
 struct SetFile {
     std::string name;   // "GLPOST.EXE"
     bool root = false;  // in the diskette's root, else in its PGMS directory
-    std::string bytes;
+    std::string head;   // what it holds
+    uint64_t size = 0;  // at least the head's
 
     // Its name on the diskette: "GLPOST.EXE" in the root, "PGMS\GLPOST.EXE" below it.
     std::string dos_path() const { return root ? name : "PGMS\\" + name; }
+    // Its bytes from `from` on, length of them, into out.
+    void fill(uint64_t from, uint64_t length, char* out) const;
+    std::string bytes() const;
 };
 
 struct SetDescription {
@@ -34,9 +41,5 @@ constexpr const char* RELEASE3_SETS_FILE = "tools/release3_sets.toml";
 // The 13 sets of a description, in the module table's order, their files' bytes made. Throws
 // pc::ConfigError (the file, the line, the reason) for a description it cannot use.
 std::vector<SetDescription> read_set_description(const std::string& text, const std::string& file);
-
-// The padding of a file's bytes to size: lines that name the file and the byte they begin at,
-// the last one cut where the size ends. Bytes longer than size are left as they are.
-void pad_to(std::string& bytes, uint64_t size, const std::string& name);
 
 }  // namespace orvanpc

@@ -51,7 +51,7 @@ PlannedSet plan_set(const SetDescription& set, const DisketteFormat& format, con
     };
     open();
     for (const SetFile& file : set.files) {
-        uint64_t from = 0, rest = file.bytes.size();
+        uint64_t from = 0, rest = file.size;
         for (;;) {
             if (file.root && set.two_passes && now.diskette.number > 1)
                 throw failure("its root files do not all fit its first diskette");

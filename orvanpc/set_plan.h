@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "orvanpc/fat12_image.h"
@@ -18,7 +17,7 @@ struct Piece {
     const SetFile* file = nullptr;
     uint64_t from = 0, length = 0;
 
-    std::string_view bytes() const { return std::string_view(file->bytes).substr(from, length); }
+    void fill(char* out) const { file->fill(from, length, out); }
 };
 
 struct Diskette {

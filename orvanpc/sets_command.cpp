@@ -160,10 +160,12 @@ void write_folder(const Writing& w, const Diskette& d, const fs::path& folder) {
     write_host((folder / pc::DISKETTE_SETTINGS).string(), settings, w.host_time);
     if (d.identity) write_host((folder / std::string(orvan::SET_ID_FILE)).string(), *d.identity, w.host_time);
     bool pgms = false;
+    static std::string bytes;  // one buffer for every file
     for (const Piece& p : d.pieces) {
         if (!p.file->root && !pgms) make_folder(folder / "PGMS"), pgms = true;
-        write_host((p.file->root ? folder / p.file->name : folder / "PGMS" / p.file->name).string(), p.bytes(),
-                   w.host_time);
+        bytes.resize(p.length);
+        p.fill(bytes.data());
+        write_host((p.file->root ? folder / p.file->name : folder / "PGMS" / p.file->name).string(), bytes, w.host_time);
     }
 }
 
@@ -173,12 +175,18 @@ void write_image(const Writing& w, const Diskette& d, const fs::path& file) {
         return std::find(d.damaged.begin(), d.damaged.end(), path) != d.damaged.end();
     };
     std::vector<ImageFile> files;
-    if (d.identity) files.push_back({std::string(orvan::SET_ID_FILE), *d.identity, damaged(std::string(orvan::SET_ID_FILE))});
-    for (const Piece& p : d.pieces) files.push_back({p.file->dos_path(), p.bytes(), damaged(p.file->dos_path())});
+    if (const std::optional<std::string>& id = d.identity) {
+        std::string name(orvan::SET_ID_FILE);
+        files.push_back({name, id->size(), [&](char* out) { std::memcpy(out, id->data(), id->size()); }, damaged(name)});
+    }
+    for (const Piece& p : d.pieces)
+        files.push_back({p.file->dos_path(), p.length, [&p](char* out) { p.fill(out); }, damaged(p.file->dos_path())});
     ImageStamp stamp;
     pc::pack_dos_time(w.moment, stamp.time, stamp.date);
     stamp.serial = uint32_t(stamp.date) << 16 | stamp.time;
-    write_host(file.string(), fat12_image(w.format, d.label, stamp, files), w.host_time);
+    static std::string image;  // one buffer for every image
+    fat12_image(w.format, d.label, stamp, files, image);
+    write_host(file.string(), image, w.host_time);
     if (d.write_protected && chmod(file.c_str(), 0444) != 0)
         throw std::runtime_error("cannot write-protect " + file.string() + ": " + std::strerror(errno));
 }

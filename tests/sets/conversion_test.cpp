@@ -78,6 +78,7 @@ TEST(ConversionSet, ToolsAndArchives) {
                         {"PGMS\\PKXARC.COM", "PKXARC"}, {"PGMS\\VLXRTM.EXE", "ORVAN3"},     {"VERLIFT.EXE", "VERLIFT"},
                         {"AUDITR.EXE", "AUDITR"},       {"PRIMER.EXE", "PRIMER"}};
         for (const Program& p : programs) EXPECT_EQ(pc::stub_program(files[p.path]).value_or("none"), p.program) << p.path;
+        ASSERT_TRUE(files.count("AUDITR.DOC")) << type;
         EXPECT_FALSE(pc::stub_program(files["AUDITR.DOC"])) << "the AUDITR file that is no program";
 
         std::vector<arc::Entry> entries;

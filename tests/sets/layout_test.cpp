@@ -117,7 +117,8 @@ TEST(Sets, EveryTypeCarriesTheSameFiles) {
             for (const DisketteContents& d : ds) splits[type] += !identity_of(*d.file("QPPLUS.ID")).continued.empty();
         }
     }
-    for (const std::string& type : TYPES) EXPECT_EQ(by_type[type], by_type["360K"]) << type;
+    for (const std::string& type : TYPES)
+        EXPECT_EQ(differing(by_type[type], by_type["360K"]), std::vector<std::string>{}) << type;
     EXPECT_GT(splits["360K"], 5);  // the comparison has split files to compare
 }
 
@@ -165,13 +166,13 @@ TEST(Sets, TheSameBytesEveryRunButTheStamp) {
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), dir / "a").string();
         std::string a = testing_support::read_file(e.path().string());
-        EXPECT_EQ(testing_support::read_file(dir / "b/" + rel), a) << rel;
+        EXPECT_TRUE(testing_support::read_file(dir / "b/" + rel) == a) << rel;
         std::string c = testing_support::read_file(dir / "c/" + rel);
         if (e.path().filename() == "QPPLUS.ID") {
             EXPECT_EQ(identity_of(c).stamp, "12-24-2026 18:30:05") << rel;
             EXPECT_EQ(c.substr(19), a.substr(19)) << rel;
         } else {
-            EXPECT_EQ(c, a) << rel;
+            EXPECT_TRUE(c == a) << rel;
         }
         ++files;
     }

@@ -34,6 +34,15 @@ const std::string* DisketteContents::file(const std::string& dos_path) const {
 
 std::string file_name(const std::string& dos_path) { return dos_path.substr(dos_path.rfind('\\') + 1); }
 
+std::vector<std::string> differing(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::vector<std::string> out;
+    for (const auto& [name, bytes] : a)
+        if (!b.count(name) || b.at(name) != bytes) out.push_back(name);
+    for (const auto& [name, bytes] : b)
+        if (!a.count(name)) out.push_back(name);
+    return out;
+}
+
 namespace {
 
 // The files below a host folder by DOS path, .diskette.toml left out.

@@ -51,6 +51,10 @@ std::vector<DisketteContents> read_images(const std::string& set_folder);
 std::map<std::string, std::string> loaded_files(const std::vector<DisketteContents>& diskettes,
                                                  std::vector<std::string>& problems);
 
+// The names whose bytes differ between two sets of files, or that only one of them has: what a
+// failed comparison shows in place of megabytes of bytes.
+std::vector<std::string> differing(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b);
+
 // The name of a DOS path without its directory.
 std::string file_name(const std::string& dos_path);
 

@@ -179,8 +179,10 @@ struct Disk {
     Status chain(uint16_t first, std::vector<uint16_t>& out) const {
         out.clear();
         if (first == 0) return {};
+        std::vector<bool> seen(g.clusters() + 2);
         for (uint32_t c = first;;) {
-            if (!g.data_cluster(c) || out.size() >= g.clusters()) return bad_chain();
+            if (!g.data_cluster(c) || seen[c]) return bad_chain();
+            seen[c] = true;
             out.push_back(uint16_t(c));
             uint16_t next = fat.get(c);
             if (next >= 0xFF8) return {};

@@ -85,13 +85,6 @@ void set_boot_label(uint8_t* b, const std::string& label) {
     std::memcpy(b + LABEL, field.data(), 11);
 }
 
-uint16_t Fat::get(uint32_t n) const {
-    size_t at = n + n / 2;
-    if (at + 1 >= bytes.size()) return BAD;  // beyond the table: never a cluster to use
-    uint16_t v = le16(&bytes[at]);
-    return n & 1 ? uint16_t(v >> 4) : uint16_t(v & 0xFFF);
-}
-
 void Fat::set(uint32_t n, uint16_t value) {
     size_t at = n + n / 2;
     if (at + 1 >= bytes.size()) return;

@@ -58,7 +58,12 @@ struct Fat {
     std::vector<uint8_t> bytes;
     size_t dirty_from = SIZE_MAX, dirty_to = 0;
 
-    uint16_t get(uint32_t n) const;
+    uint16_t get(uint32_t n) const {
+        size_t at = n + n / 2;
+        if (at + 1 >= bytes.size()) return BAD;  // beyond the table: never a cluster to use
+        uint16_t v = uint16_t(bytes[at] | bytes[at + 1] << 8);
+        return n & 1 ? uint16_t(v >> 4) : uint16_t(v & 0xFFF);
+    }
     void set(uint32_t n, uint16_t value);
     bool dirty() const { return dirty_from < dirty_to; }
 };

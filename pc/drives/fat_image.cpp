@@ -1,5 +1,5 @@
 // The FAT12 image drive: DOS's directories, files, attributes, times, label and free space in a
-// diskette image, read afresh for every operation and written through at once.
+// diskette image, looked at afresh by every operation and written through at once.
 #include "pc/drives/fat_image.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "pc/dos/paths.h"
 #include "pc/drives/fat12.h"
@@ -19,29 +20,6 @@
 namespace pc {
 
 using namespace fat12;
-
-// The image file, opened once for the drive and its open files. A file the host will not let us
-// write is a write-protected diskette: one we may not open for writing, or one with no write
-// permission at all (which root could still open).
-struct ImageVolume {
-    std::string path;
-    int fd = -1;
-    bool write_protected = false;
-
-    explicit ImageVolume(const std::string& image) : path(image) {
-        fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-            fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
-            write_protected = true;
-        }
-        struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) write_protected = true;
-    }
-    ~ImageVolume() {
-        if (fd >= 0) ::close(fd);
-    }
-    ImageVolume(const ImageVolume&) = delete;
-};
 
 namespace {
 
@@ -116,6 +94,69 @@ struct Place {
     uint8_t* entry() { return parent.entry(index); }
 };
 
+}  // namespace
+
+// The image file, opened once for the drive and its open files. A file the host will not let us
+// write is a write-protected diskette: one we may not open for writing, or one with no write
+// permission at all (which root could still open).
+//
+// What an operation read of the image is kept for the next ones while the image stays as it was:
+// the same file, size, modification and change time (so that a child program's changes, or a
+// host tool's, are seen). A change within one tick of the host's clock may leave the times as they
+// were, so what is read within CLOCK_TICK of the last change is not kept; this process's own
+// writes drop what is kept.
+struct ImageVolume {
+    std::string path;
+    int fd = -1;
+    bool write_protected = false;
+
+    struct Kept {
+        uint64_t serial = 0;  // of the load it holds; 0: nothing kept
+        struct stat st {};
+        uint8_t boot[BOOT_BYTES];
+        Geometry g;
+        std::vector<uint8_t> fat;
+        uint64_t readable = 0;
+        std::map<uint16_t, Dir> dirs;  // by first cluster, the root as 0
+    } kept;
+    uint64_t loads = 0;
+
+    static constexpr int64_t CLOCK_TICK_NS = 50'000'000;  // well above the host's coarsest tick
+
+    explicit ImageVolume(const std::string& image) : path(image) {
+        fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+            write_protected = true;
+        }
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) write_protected = true;
+    }
+    ~ImageVolume() {
+        if (fd >= 0) ::close(fd);
+    }
+    ImageVolume(const ImageVolume&) = delete;
+
+    bool still(const struct stat& st) const {
+        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        const struct stat& k = kept.st;
+        return kept.serial && k.st_dev == st.st_dev && k.st_ino == st.st_ino && k.st_size == st.st_size &&
+               same(k.st_mtim, st.st_mtim) && same(k.st_ctim, st.st_ctim);
+    }
+    static bool quiet(const struct stat& st) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+        return ns(now) - std::max(ns(st.st_mtim), ns(st.st_ctim)) >= CLOCK_TICK_NS;
+    }
+    void forget() {
+        kept.serial = 0;
+        kept.dirs.clear();
+    }
+};
+
+namespace {
+
 // One operation's view of the image: its boot sector, geometry and first FAT as they are now.
 struct Disk {
     ImageVolume& v;
@@ -124,19 +165,49 @@ struct Disk {
     Fat fat;
     uint64_t readable = 0;  // bytes of the whole sectors the image holds
 
+    uint64_t serial = 0;    // of what the volume keeps, when this stands on it; 0 when not
+    bool borrowed = false;  // fat is the kept one's
+
     explicit Disk(ImageVolume& volume) : v(volume) {}
+    // The kept FAT, lent to this operation, goes back unless the operation changed it.
+    ~Disk() {
+        if (!borrowed) return;
+        if (serial && serial == v.kept.serial && !fat.dirty()) v.kept.fat.swap(fat.bytes);
+        else if (serial == v.kept.serial) v.forget();
+    }
+    Disk(const Disk&) = delete;
 
     Status load() {
         if (v.fd < 0) return not_ready();
         struct stat st;
         if (fstat(v.fd, &st) != 0) return host_failure(errno, false);
+        ImageVolume::Kept& k = v.kept;
+        if (v.still(st) && !k.fat.empty()) {  // (empty: lent to another operation)
+            std::memcpy(boot, k.boot, BOOT_BYTES);
+            g = k.g;
+            fat.bytes.swap(k.fat);
+            borrowed = true;
+            readable = k.readable;
+            serial = k.serial;
+            return {};
+        }
+        v.forget();
         readable = uint64_t(st.st_size);
         if (readable < BOOT_BYTES) return beyond_the_end(false);
         if (Status s = read(0, boot, BOOT_BYTES); !s.ok()) return s;
         if (!read_boot(boot, g).empty()) return unknown_media();
         readable = readable / g.sector * g.sector;
         fat.bytes.assign(g.fat_bytes(), 0);
-        return read(g.fat_offset(0), fat.bytes.data(), fat.bytes.size());
+        if (Status s = read(g.fat_offset(0), fat.bytes.data(), fat.bytes.size()); !s.ok()) return s;
+        if (ImageVolume::quiet(st)) {
+            k.serial = serial = ++v.loads;
+            k.st = st;
+            std::memcpy(k.boot, boot, BOOT_BYTES);
+            k.g = g;
+            k.fat = fat.bytes;
+            k.readable = readable;
+        }
+        return {};
     }
 
     Status read(uint64_t at, void* to, uint64_t n) {
@@ -153,6 +224,8 @@ struct Disk {
 
     Status write(uint64_t at, const void* from, uint64_t n) {
         if (v.write_protected) return protected_diskette();
+        v.forget();
+        serial = 0;
         if (at + n > readable) return beyond_the_end(true);
         for (uint64_t done = 0; done < n;) {
             ssize_t put = pwrite(v.fd, static_cast<const uint8_t*>(from) + done, n - done, off_t(at + done));
@@ -179,11 +252,19 @@ struct Disk {
     Status chain(uint16_t first, std::vector<uint16_t>& out) const {
         out.clear();
         if (first == 0) return {};
-        std::vector<bool> seen(g.clusters() + 2);
+        uint32_t end = g.clusters() + 2;
         for (uint32_t c = first;;) {
-            if (!g.data_cluster(c) || seen[c]) return bad_chain();
-            seen[c] = true;
+            if (c < 2 || c >= end) return bad_chain();
             out.push_back(uint16_t(c));
+            // Longer than the diskette has clusters: it runs round; its sound beginning ends
+            // before the first cluster it comes back to.
+            if (out.size() > end - 2) {
+                std::vector<bool> seen(end);
+                size_t i = 0;
+                while (!seen[out[i]]) seen[out[i++]] = true;
+                out.resize(i);
+                return bad_chain();
+            }
             uint16_t next = fat.get(c);
             if (next >= 0xFF8) return {};
             if (next == FREE || next == BAD) return bad_chain();
@@ -193,7 +274,7 @@ struct Disk {
 
     uint32_t free_clusters() const {
         uint32_t n = 0;
-        for (uint32_t c = 2; c < g.clusters() + 2; ++c) n += fat.get(c) == FREE;
+        for (uint32_t c = 2, end = g.clusters() + 2; c < end; ++c) n += fat.get(c) == FREE;
         return n;
     }
 
@@ -201,7 +282,7 @@ struct Disk {
     // a chain of its own). The FAT in memory only: write_fat() puts it on the diskette.
     void allocate(uint32_t n, uint16_t after, std::vector<uint16_t>& out) {
         out.clear();
-        for (uint32_t c = 2; c < g.clusters() + 2 && out.size() < n; ++c)
+        for (uint32_t c = 2, end = g.clusters() + 2; c < end && out.size() < n; ++c)
             if (fat.get(c) == FREE) out.push_back(uint16_t(c));
         for (size_t i = 0; i < out.size(); ++i) fat.set(out[i], i + 1 < out.size() ? out[i + 1] : LAST);
         if (after && !out.empty()) fat.set(after, out[0]);
@@ -240,15 +321,26 @@ struct Disk {
     }
 
     Status read_dir(uint16_t first, Dir& d) {
+        if (serial) {
+            auto known = v.kept.dirs.find(first);
+            if (known != v.kept.dirs.end()) {
+                d = known->second;
+                return {};
+            }
+        }
         d = {};
         d.first = first;
+        Status s;
         if (first == 0) {
             d.bytes.resize(g.root_bytes());
-            return read(g.root_offset(), d.bytes.data(), d.bytes.size());
+            s = read(g.root_offset(), d.bytes.data(), d.bytes.size());
+        } else {
+            s = chain(first, d.clusters);
+            d.bytes.resize(d.clusters.size() * g.cluster_bytes());
+            if (s.ok()) s = read_data(d.clusters, 0, d.bytes.data(), d.bytes.size());
         }
-        if (Status s = chain(first, d.clusters); !s.ok()) return s;
-        d.bytes.resize(d.clusters.size() * g.cluster_bytes());
-        return read_data(d.clusters, 0, d.bytes.data(), d.bytes.size());
+        if (s.ok() && serial) v.kept.dirs[first] = d;
+        return s;
     }
 
     Status put_entry(Dir& d, size_t i) { return write(d.offset(g, i), d.entry(i), ENTRY); }
@@ -382,8 +474,8 @@ bool read_ticket(int fd, Ticket& t) {
 
 class ImageFile : public File {
 public:
-    ImageFile(std::shared_ptr<ImageVolume> v, uint64_t entry_at, std::string stored11, OpenFor how, int ticket)
-        : v_(std::move(v)), entry_at_(entry_at), stored_(std::move(stored11)), how_(how), ticket_(ticket) {}
+    // ticket: the descriptor it was inherited by, or -1 to make one when a child needs it.
+    ImageFile(std::shared_ptr<ImageVolume> v, Ticket t, int ticket) : v_(std::move(v)), t_(std::move(t)), ticket_(ticket) {}
     ~ImageFile() override {
         if (ticket_ >= 0) ::close(ticket_);
     }
@@ -396,10 +488,13 @@ public:
         uint32_t size = entry_size(e);
         if (pos >= size || n == 0) return {};
         uint32_t want = std::min(n, size - pos);
-        std::vector<uint16_t> clusters;
-        Status chained = d.chain(entry_cluster(e), clusters);
-        if (uint64_t(clusters.size()) * d.g.cluster_bytes() < uint64_t(pos) + want) return chained.ok() ? bad_chain() : chained;
-        if (Status s = d.read_data(clusters, pos, static_cast<uint8_t*>(to), want); !s.ok()) return s;
+        if (!d.serial || !chain_known_) {
+            Status chained = d.chain(entry_cluster(e), chain_);
+            chain_known_ = d.serial && chained.ok();
+            if (uint64_t(chain_.size()) * d.g.cluster_bytes() < uint64_t(pos) + want) return chained.ok() ? bad_chain() : chained;
+        }
+        if (uint64_t(chain_.size()) * d.g.cluster_bytes() < uint64_t(pos) + want) return bad_chain();
+        if (Status s = d.read_data(chain_, pos, static_cast<uint8_t*>(to), want); !s.ok()) return s;
         done = want;
         return {};
     }
@@ -408,7 +503,7 @@ public:
     // file its new clusters, then the entry with its size.
     Status write(uint32_t pos, const void* from, uint32_t n, uint32_t& done) override {
         done = 0;
-        if (how_ == OpenFor::read) return refused(doserr::ACCESS_DENIED);
+        if (t_.how == OpenFor::read) return refused(doserr::ACCESS_DENIED);
         if (v_->write_protected) return protected_diskette();
         if (n == 0) return {};
         Disk d(*v_);
@@ -434,7 +529,7 @@ public:
     // Growing takes free clusters and zeroes them; a growth that does not fit leaves the file as
     // it was. Shrinking writes the entry first, then frees the clusters beyond the new end.
     Status truncate(uint32_t new_size) override {
-        if (how_ == OpenFor::read) return refused(doserr::ACCESS_DENIED);
+        if (t_.how == OpenFor::read) return refused(doserr::ACCESS_DENIED);
         if (v_->write_protected) return protected_diskette();
         Disk d(*v_);
         uint8_t e[ENTRY];
@@ -482,24 +577,41 @@ public:
         if (Status s = load(d, e); !s.ok()) return s;
         put16(e + 22, time);
         put16(e + 24, date);
-        return d.write(entry_at_, e, ENTRY);
+        return d.write(t_.entry_at, e, ENTRY);
     }
 
-    int host_fd() const override { return ticket_; }
+    // Made on the first need: most files are never handed to a child.
+    int host_fd() const override {
+        if (ticket_ < 0) ticket_ = write_ticket(t_);
+        return ticket_;
+    }
 
 private:
     std::shared_ptr<ImageVolume> v_;
-    uint64_t entry_at_;   // byte offset of the directory entry in the image
-    std::string stored_;  // its 11 name bytes
-    OpenFor how_;
-    int ticket_;
+    Ticket t_;            // the image, the place of the file's entry and its name, the access
+    mutable int ticket_;
+    // The entry and the clusters as the image held them for the volume's kept load `known_`.
+    uint64_t known_ = 0;
+    uint8_t entry_[ENTRY] = {};
+    std::vector<uint16_t> chain_;
+    bool chain_known_ = false;
 
     // The image as it is now and the file's entry: an entry whose place names another file (it
     // was deleted or renamed meanwhile) leaves the handle with nothing to stand for.
     Status load(Disk& d, uint8_t* e) {
         if (Status s = d.load(); !s.ok()) return s;
-        if (Status s = d.read(entry_at_, e, ENTRY); !s.ok()) return s;
-        if (std::memcmp(e, stored_.data(), 11) != 0 || !listed(e) || is_dir(e)) return refused(doserr::INVALID_HANDLE);
+        if (d.serial && d.serial == known_) {
+            std::memcpy(e, entry_, ENTRY);
+            return {};
+        }
+        chain_known_ = false;
+        known_ = 0;
+        if (Status s = d.read(t_.entry_at, e, ENTRY); !s.ok()) return s;
+        if (std::memcmp(e, t_.stored11.data(), 11) != 0 || !listed(e) || is_dir(e)) return refused(doserr::INVALID_HANDLE);
+        if (d.serial) {
+            known_ = d.serial;
+            std::memcpy(entry_, e, ENTRY);
+        }
         return {};
     }
 
@@ -516,7 +628,7 @@ private:
     Status set_entry(Disk& d, uint8_t* e, uint32_t size, uint16_t first) {
         put32(e + 28, size);
         put16(e + 26, first);
-        return d.write(entry_at_, e, ENTRY);
+        return d.write(t_.entry_at, e, ENTRY);
     }
 };
 
@@ -524,9 +636,7 @@ private:
 Status open_file(const std::shared_ptr<ImageVolume>& v, Disk& d, Dir& dir, size_t i, OpenFor how,
                  std::unique_ptr<File>& out) {
     Ticket t{v->path, dir.offset(d.g, i), std::string(reinterpret_cast<const char*>(dir.entry(i)), 11), how};
-    int ticket = write_ticket(t);
-    if (ticket < 0) return refused(doserr::TOO_MANY_FILES);
-    out = std::make_unique<ImageFile>(v, t.entry_at, t.stored11, how, ticket);
+    out = std::make_unique<ImageFile>(v, std::move(t), -1);
     return {};
 }
 
@@ -798,7 +908,7 @@ std::unique_ptr<File> FatImage::adopt(int host_fd) {
     if (host_fd < 0 || fstat(host_fd, &st) != 0 || !S_ISREG(st.st_mode) || !read_ticket(host_fd, t)) return nullptr;
     fcntl(host_fd, F_SETFD, FD_CLOEXEC);  // this program's own children get it again only as a DOS handle
     std::shared_ptr<ImageVolume> v = t.image == volume_->path ? volume_ : std::make_shared<ImageVolume>(t.image);
-    return std::make_unique<ImageFile>(v, t.entry_at, t.stored11, t.how, host_fd);
+    return std::make_unique<ImageFile>(v, std::move(t), host_fd);
 }
 
 std::string fat_image_problem(const std::string& image) {

@@ -2,12 +2,13 @@
 // one (.img, .ima). DOS reads and writes its directories, files, attributes, times and label.
 //
 // Several processes of a machine may have the same image open (a parent keeps its files while a
-// child runs), and `orvanpc insert` may change the diskette between two DOS calls. So nothing of
-// the image is kept from one operation to the next: each one reads the boot sector, the FAT and
-// the directory sectors it needs (an image holds at most a few MB), and every change is written
-// to the image at once, in an order that leaves at most lost clusters when the process is killed
-// between two writes: new data, then the FATs, then the directory entry; a deletion writes the
-// entry first and frees the clusters after.
+// child runs), and `orvanpc insert` may change the diskette between two DOS calls. So what one
+// operation read of the image (boot sector, FAT, directories) serves the next ones only while the
+// image file is as it was (its size, modification and change times, looked at by every
+// operation); otherwise they read it again. Every change is written to the image at once, in an
+// order that leaves at most lost clusters when the process is killed between two writes: new
+// data, then the FATs, then the directory entry; a deletion writes the entry first and frees the
+// clusters after.
 //
 // What an image gives as device errors: write protect for an image the host does not let us
 // write; sector not found for a sector beyond the end of an image shorter than its boot sector

@@ -128,7 +128,7 @@ TEST(DisketteConvert, AFolderBecomesAnImageAndBackAsItWas) {
     EXPECT_NE(v.output.find("/713 clusters"), std::string::npos) << "a 720K diskette: " << v.output;
     EXPECT_NE(tool({"mlabel", "-s", "-i", image, "::"}).out.find("ORVAN KIT"), std::string::npos);
     EXPECT_EQ(take(image, "SUB/DEEP/NOTE.TXT"), "deep");
-    EXPECT_EQ(take(image, "PROGRAM.EXE"), random_bytes(70000, 31));
+    EXPECT_TRUE(same_bytes(take(image, "PROGRAM.EXE"), random_bytes(70000, 31)));
     EXPECT_EQ(image_tree(image), original);
     std::string label;
     ASSERT_TRUE(pc::FatImage(image).label(label).ok());

@@ -74,6 +74,15 @@ std::string random_bytes(size_t n, unsigned seed) {
     return s;
 }
 
+::testing::AssertionResult same_bytes(const std::optional<std::string>& got, const std::string& want) {
+    if (!got) return ::testing::AssertionFailure() << "nothing could be read (" << want.size() << " bytes wanted)";
+    if (*got == want) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < got->size() && at < want.size() && (*got)[at] == want[at]) ++at;
+    return ::testing::AssertionFailure() << got->size() << " bytes where " << want.size() << " were wanted, the first difference at "
+                                         << at;
+}
+
 ImageTest::ImageTest()
     : m(testing_support::config_with("type = \"1.2M\"\n# disk = \"diskettes/kit\"", "type = \"1.44M\"\ndisk = \"a.img\"")) {
     image = m.path("a.img");

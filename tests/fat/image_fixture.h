@@ -37,6 +37,9 @@ Verdict fsck(const std::string& image);
 
 // Random bytes of a given length, the same for the same seed.
 std::string random_bytes(size_t n, unsigned seed);
+// Whether got holds exactly want; a failure tells the sizes and the first byte that differs,
+// not the bytes themselves.
+::testing::AssertionResult same_bytes(const std::optional<std::string>& got, const std::string& want);
 
 // ---- The PC ------------------------------------------------------------------------------------
 

@@ -125,7 +125,7 @@ TEST(KilledCopy, LeavesAtMostLostClusters) {
     auto length = Clock::now() - whole.command_started;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(fsck(image).clean()) << fsck(image).output;
-    ASSERT_EQ(take(image, "TWO.DAT"), big);
+    ASSERT_TRUE(same_bytes(take(image, "TWO.DAT"), big));
 
     constexpr int KILLS = 10;
     int killed_while_running = 0;
@@ -145,7 +145,7 @@ TEST(KilledCopy, LeavesAtMostLostClusters) {
             std::optional<std::string> held = take(image, name);
             if (!held) continue;
             EXPECT_LE(held->size(), big.size()) << name;
-            EXPECT_EQ(*held, big.substr(0, held->size())) << "kill " << k << ": " << name << " holds what was copied";
+            EXPECT_TRUE(same_bytes(held, big.substr(0, held->size()))) << "kill " << k << ": " << name << " holds what was copied";
         }
     }
     EXPECT_GE(killed_while_running, KILLS / 2) << "most kills come while the copying goes on";

@@ -72,7 +72,7 @@ TEST_F(Media, AShortImageReadsUpToItsEnd) {
     ASSERT_EQ(truncate(image.c_str(), 400000 + 100), 0);
     boot();
 
-    EXPECT_EQ(read_dos("A:\\EARLY.BIN"), early);
+    EXPECT_TRUE(same_bytes(read_dos("A:\\EARLY.BIN"), early));
     std::vector<Found> all = find_all("A:\\*.*", 0x37);
     ASSERT_EQ(all.size(), 2u) << "the root directory lies before the end";
     EXPECT_EQ(all[1].size, late.size());

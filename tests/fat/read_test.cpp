@@ -1,7 +1,9 @@
 // Images made by the outside tools (mkfs.fat, mcopy, mattrib), read by DOS programs on the PC:
 // every file byte for byte, names, attributes, dates and times, the label and the free space, on
 // each diskette type and on other FAT12 geometries; and through COMMAND in processes of its own.
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "pc/drives/host_folder.h"
 #include "pc/kernel.h"
@@ -76,7 +78,7 @@ TEST_F(ToolsImage, DosReadsWhatMcopyPutByteForByte) {
     put(image, "Mixed Case Name.txt", files["MIXEDC~1.TXT"] = "long name\r\n");
     boot();
 
-    for (const auto& [name, bytes] : files) EXPECT_EQ(read_dos(dos_name(name)), bytes) << name;
+    for (const auto& [name, bytes] : files) EXPECT_TRUE(same_bytes(read_dos(dos_name(name)), bytes)) << name;
     std::map<std::string, Found> root;
     std::vector<Found> all = find_all("A:\\*.*", 0x3F);
     ASSERT_FALSE(all.empty());
@@ -138,9 +140,29 @@ TEST_F(ToolsImage, EachFat12GeometryGivesItsCapacity) {
             EXPECT_EQ(uint32_t(s.clusters) * s.per_cluster * s.bytes_per_sector, c.dos_capacity) << c.kib;
         }
         EXPECT_EQ(uint64_t(s.free) * s.per_cluster * s.bytes_per_sector, mdir_free(disk)) << c.kib;
-        EXPECT_EQ(read_dos("A:\\FILE.BIN"), bytes) << c.kib;
+        EXPECT_TRUE(same_bytes(read_dos("A:\\FILE.BIN"), bytes)) << c.kib;
     }
     EXPECT_TRUE(critical.empty());
+}
+
+// What the PC keeps of an image between two calls (its FAT and directories, while the image has
+// not changed for a while) gives way to a change another program made, at once.
+TEST_F(ToolsImage, AChangeByAnotherProgramIsSeenAtOnce) {
+    mkfs(image, 1440);
+    put(image, "A.TXT", "one");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // long enough to be kept
+    boot();
+    ASSERT_EQ(read_dos("A:\\A.TXT"), "one");
+    ASSERT_EQ(find_all("A:\\*.*", 0).size(), 1u);
+    put(image, "A.TXT", "two, and longer");
+    put(image, "B.TXT", random_bytes(3000, 9));
+    EXPECT_EQ(read_dos("A:\\A.TXT"), "two, and longer");
+    EXPECT_TRUE(same_bytes(read_dos("A:\\B.TXT"), random_bytes(3000, 9)));
+    EXPECT_EQ(find_all("A:\\*.*", 0).size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(same_bytes(read_dos("A:\\B.TXT"), random_bytes(3000, 9)));
+    ASSERT_EQ(tool({"mdel", "-i", image, "::B.TXT"}).status, 0);
+    EXPECT_EQ(open("A:\\B.TXT", 0).error(), pc::doserr::FILE_NOT_FOUND);
 }
 
 // COMMAND and the programs it starts are host processes of their own; a child that inherits a

@@ -66,7 +66,7 @@ TEST_F(PcWrites, FsckAndMcopyAcceptWhatThePcWrote) {
 
     Verdict v = fsck(image);
     EXPECT_TRUE(v.clean()) << v.output;
-    for (const auto& [name, bytes] : expect) EXPECT_EQ(take(image, name), bytes) << name;
+    for (const auto& [name, bytes] : expect) EXPECT_TRUE(same_bytes(take(image, name), bytes)) << name;
     EXPECT_FALSE(take(image, "NEW.TXT"));
     EXPECT_FALSE(take(image, "Long File Name.txt"));
     EXPECT_FALSE(take(image, "GONE"));
@@ -80,7 +80,7 @@ TEST_F(PcWrites, FsckAndMcopyAcceptWhatThePcWrote) {
         std::string dos = "A:\\" + name;
         for (char& c : dos)
             if (c == '/') c = '\\';
-        EXPECT_EQ(read_dos(dos), bytes) << name;
+        EXPECT_TRUE(same_bytes(read_dos(dos), bytes)) << name;
     }
 }
 
@@ -122,7 +122,7 @@ TEST_F(PcWrites, AFullDisketteTakesWhatFits) {
     EXPECT_EQ(named(0x3900, "A:\\DIR").error(), pc::doserr::ACCESS_DENIED) << "no cluster for a directory";
     Verdict v = fsck(image);
     EXPECT_TRUE(v.clean()) << v.output;
-    EXPECT_EQ(take(image, "TOO.BIG"), bytes.substr(0, stored));
+    EXPECT_TRUE(same_bytes(take(image, "TOO.BIG"), bytes.substr(0, stored)));
     // Deleting it gives every cluster back.
     ASSERT_TRUE(named(0x4100, "A:\\TOO.BIG").ok());
     EXPECT_EQ(call(r).r.bx, 354);
@@ -168,7 +168,7 @@ TEST_F(PcWrites, AParentAndItsChildShareTheImage) {
     EXPECT_TRUE(critical.empty());
     Verdict v = fsck(image);
     EXPECT_TRUE(v.clean()) << v.output;
-    EXPECT_EQ(take(image, "LOG.TXT"), "parent;child\r\n" + more);
+    EXPECT_TRUE(same_bytes(take(image, "LOG.TXT"), "parent;child\r\n" + more));
     EXPECT_EQ(take(image, "CHILD.TXT"), "the child's own file");
 }
 

@@ -117,15 +117,19 @@ TEST(KilledCopy, LeavesAtMostLostClusters) {
                  "REN A:\\TWO.DAT ONE.DAT\r\nCOPY A:\\ONE.DAT A:\\TWO.DAT\r\nDEL A:\\ONE.DAT\r\n";
     testing_support::write_file(m.drive_c() + "/LOOP.BAT", batch);
 
-    // A whole run, to know how long the copying takes.
-    BatchRun whole = start(m.folder());
-    ASSERT_NE(whole.command, 0);
+    // Whole runs, to know how long the copying takes (the shorter of two).
+    Clock::duration length = Clock::duration::max();
     int status = 0;
-    waitpid(whole.orvanpc, &status, 0);
-    auto length = Clock::now() - whole.command_started;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(fsck(image).clean()) << fsck(image).output;
-    ASSERT_TRUE(same_bytes(take(image, "TWO.DAT"), big));
+    for (int i = 0; i < 2; ++i) {
+        fs::copy_file(empty, image, fs::copy_options::overwrite_existing);
+        BatchRun whole = start(m.folder());
+        ASSERT_NE(whole.command, 0);
+        waitpid(whole.orvanpc, &status, 0);
+        length = std::min(length, Clock::now() - whole.command_started);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(fsck(image).clean()) << fsck(image).output;
+        ASSERT_TRUE(same_bytes(take(image, "TWO.DAT"), big));
+    }
 
     constexpr int KILLS = 10;
     int killed_while_running = 0;
@@ -133,7 +137,8 @@ TEST(KilledCopy, LeavesAtMostLostClusters) {
         fs::copy_file(empty, image, fs::copy_options::overwrite_existing);
         BatchRun r = start(m.folder());
         ASSERT_NE(r.command, 0);
-        std::this_thread::sleep_until(r.command_started + length * (2 * k + 1) / (2 * KILLS));
+        // From the start of the copying to four fifths of its length.
+        std::this_thread::sleep_until(r.command_started + length * 4 * (2 * k + 1) / (10 * KILLS));
         if (running(r.command)) {
             ++killed_while_running;
             kill(r.command, SIGKILL);

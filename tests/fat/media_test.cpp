@@ -162,6 +162,22 @@ TEST_F(Media, WhatIsNoFat12DisketteIsUnknownMedia) {
     EXPECT_EQ(pc::fat_image_problem(image), "");
 }
 
+// orvanpc insert puts any image into the drive, as a drive takes any diskette, and says why DOS
+// will not read one.
+TEST(InsertImage, TellsWhyDosCannotReadIt) {
+    testing_support::TestMachine m;
+    testing_support::write_file(m.path("diskettes/zeros.img"), std::string(1474560, '\0'));
+    mkfs(m.path("diskettes/good.img"), 360);
+    RunResult r = testing_support::orvanpc({"insert", "A:", m.path("diskettes/zeros.img")}, m.folder());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("zeros.img is no FAT12 diskette: its boot sector gives 0 bytes per sector"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("DOS finds unknown media in it"), std::string::npos) << r.err;
+    r = testing_support::orvanpc({"insert", "A:", m.path("diskettes/good.img")}, m.folder());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 // A diskette whose FAT sends a chain where no chain goes: reading it is a data error, not a crash
 // or a read of what another file holds.
 TEST_F(Media, ABrokenClusterChainIsADataError) {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 
-#include "bench/bench_machine.h"
+#include "tests/support/machine.h"
 #include "pc/drives/fat12.h"
 #include "pc/drives/fat_image.h"
 
@@ -24,12 +24,15 @@ constexpr uint8_t TYPE_144M = 3;
 
 // A machine whose drive A: (1.44M) gets either diskette: the image or the folder, each holding
 // the same files, the diskette full.
-struct Bench : bench_support::Machine {
+struct Bench {
+    testing_support::TestMachine m{one_44m_drive()};
+    std::string root = m.folder();
     std::string image, folder;
     std::vector<std::string> names;
     uint64_t bytes = 0;
 
-    Bench() : bench_support::Machine(one_44m_drive()) {
+    Bench() {
+        m.boot_here();
         image = root + "/full.img";
         folder = root + "/full";
         std::vector<uint8_t> disk = pc::fat12::formatted(TYPE_144M, "FULL", 0, 0x21);

@@ -20,6 +20,7 @@
 #include "pc/drives/diskette_folder.h"
 #include "pc/drives/fat12.h"
 #include "pc/drives/fat_image.h"
+#include "pc/dos_time.h"
 #include "pc/drives/host_folder.h"
 
 namespace fs = std::filesystem;

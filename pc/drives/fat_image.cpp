@@ -15,7 +15,7 @@
 
 #include "pc/dos/paths.h"
 #include "pc/drives/fat12.h"
-#include "pc/drives/host_folder.h"  // dos_time_of
+#include "pc/dos_time.h"
 
 namespace pc {
 

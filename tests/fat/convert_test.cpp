@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "pc/drives/fat_image.h"
+#include "pc/dos_time.h"
 #include "pc/drives/host_folder.h"
 #include "tests/fat/image_fixture.h"
 

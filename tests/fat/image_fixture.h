@@ -11,6 +11,7 @@
 
 #include "pc/machine.h"
 #include "tests/support/harness.h"
+#include "tests/support/machine.h"
 
 namespace fat_test {
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "pc/dos_time.h"
 #include "pc/drives/host_folder.h"
 #include "pc/kernel.h"
 #include "tests/fat/image_fixture.h"

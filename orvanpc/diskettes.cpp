@@ -11,6 +11,7 @@
 
 #include "orvanpc/machine_folder.h"
 #include "pc/drives/diskette_folder.h"
+#include "pc/drives/fat_image.h"
 #include "pc/machine.h"
 
 namespace fs = std::filesystem;
@@ -18,37 +19,6 @@ namespace fs = std::filesystem;
 namespace orvanpc {
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
-// An image's label: the volume entry of its root directory, else the boot sector's field.
-std::string image_label(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    uint8_t boot[512];
-    if (!in.read(reinterpret_cast<char*>(boot), sizeof boot)) return "";
-    uint16_t sector = le16(boot + 0x0B), reserved = le16(boot + 0x0E), entries = le16(boot + 0x11);
-    uint16_t fat_sectors = le16(boot + 0x16);
-    uint8_t fats = boot[0x10];
-    if (sector >= 128 && sector <= 4096 && (sector & (sector - 1)) == 0 && fats >= 1 && fats <= 2 && entries <= 1024) {
-        in.seekg(std::streamoff(sector) * (reserved + uint32_t(fats) * fat_sectors));
-        uint8_t entry[32];
-        for (int i = 0; i < entries && in.read(reinterpret_cast<char*>(entry), sizeof entry); ++i) {
-            if (entry[0] == 0) break;
-            if (entry[0] != 0xE5 && (entry[11] & 0x08) && (entry[11] & 0x0F) != 0x0F)
-                return trimmed(std::string(reinterpret_cast<char*>(entry), 11));
-        }
-    }
-    if (boot[0x26] == 0x29) {
-        std::string label = trimmed(std::string(reinterpret_cast<char*>(boot + 0x2B), 11));
-        if (label != "NO NAME") return label;
-    }
-    return "";
-}
 
 bool known(const std::vector<KnownDiskette>& list, const std::string& host) {
     return std::any_of(list.begin(), list.end(), [&](const KnownDiskette& d) { return d.host == host; });
@@ -95,7 +65,18 @@ std::string diskette_label(const std::string& host_path) {
         pc::DisketteSettings settings;
         return pc::read_diskette_settings(host_path, 2, settings).empty() ? settings.label : "";
     }
-    return image_label(host_path);
+    std::string label;
+    return pc::FatImage(host_path).label(label).ok() ? label : "";
+}
+
+std::string unreadable_reason(const std::string& host_path) {
+    std::error_code ec;
+    if (fs::is_directory(host_path, ec)) {
+        std::string why = pc::diskette_folder_problem(host_path);
+        return why.empty() ? "" : why + ": DOS finds a general failure on it";
+    }
+    std::string why = pc::fat_image_problem(host_path);
+    return why.empty() ? "" : host_path + " " + why + ": DOS finds unknown media in it";
 }
 
 std::string shown_path(const pc::MachineConfig& config, const std::string& host_path) {

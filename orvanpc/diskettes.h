@@ -26,6 +26,9 @@ std::string diskette_in(const pc::Kernel& kernel, int drive);
 // The volume label of a diskette: a diskette folder's from its .diskette.toml, an image's from
 // its root directory (or boot sector); "" when it has none.
 std::string diskette_label(const std::string& host_path);
+// Why DOS will not read the diskette at host_path, "" when it will: what `orvanpc insert` tells
+// of a diskette it puts in all the same, as a drive takes any diskette.
+std::string unreadable_reason(const std::string& host_path);
 // A host path as the operator knows it: relative to the machine folder when inside it.
 std::string shown_path(const pc::MachineConfig& config, const std::string& host_path);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orvanpc/diskette_convert.h"
 #include "orvanpc/diskettes.h"
 #include "orvanpc/fixture_command.h"
 #include "orvanpc/machine_folder.h"
@@ -35,6 +36,7 @@ constexpr const char* USAGE =
     "       orvanpc screen [-m DIR] [--attrs] [--png FILE]\n"
     "       orvanpc demo [DIR]\n"
     "       orvanpc fixture write FOLDER DESCRIPTION | fixture dump FILE\n"
+    "       orvanpc diskette image FOLDER IMAGE [--type TYPE] | diskette folder IMAGE FOLDER\n"
     "       orvanpc sets [--type TYPE] [--images] [--stamp S] [--fault F]... DIR\n"
     "-m defaults to $ORVANPC_MACHINE, else ./machine. On a terminal, run without --keys is\n"
     "interactive: F11/Shift-F11 next/previous diskette of A:'s stack, F12 eject A:, Shift-F12 the\n"
@@ -121,6 +123,8 @@ int command(const std::string& name, const std::vector<std::string>& args) {
         pc::Machine& m = reach_state(a.dir, lock);
         change_diskette(*m.kernel, drive, path);
         announce_change(m.state_dir);
+        if (std::string why = path.empty() ? "" : unreadable_reason(path); !why.empty())
+            std::fprintf(stderr, "orvanpc: note: %s\n", why.c_str());
         return EXIT_RAN;
     }
     if (name == "screen") {
@@ -145,6 +149,7 @@ int command(const std::string& name, const std::vector<std::string>& args) {
         return status;
     }
     if (name == "fixture") return fixture_command(args);
+    if (name == "diskette") return diskette_command(args);
     if (name == "sets") return sets_command(args);
     if (name == "help" || name == "--help" || name == "-h") {
         std::fputs(USAGE, stdout);

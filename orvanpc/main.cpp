@@ -37,7 +37,7 @@ constexpr const char* USAGE =
     "       orvanpc demo [DIR]\n"
     "       orvanpc fixture write FOLDER DESCRIPTION | fixture dump FILE\n"
     "       orvanpc diskette image FOLDER IMAGE [--type TYPE] | diskette folder IMAGE FOLDER\n"
-    "       orvanpc sets [--type TYPE] [--images] [--stamp S] [--fault F]... DIR\n"
+    "       orvanpc sets [--type TYPE] [--images] [--stamp S] [--fault F]... [--description FILE] DIR\n"
     "-m defaults to $ORVANPC_MACHINE, else ./machine. On a terminal, run without --keys is\n"
     "interactive: F11/Shift-F11 next/previous diskette of A:'s stack, F12 eject A:, Shift-F12 the\n"
     "menu of diskettes, Ctrl-F10 quit. --pngs writes screen-NNNN.png for each recorded screen.\n";

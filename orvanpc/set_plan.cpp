@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "disklib/set_identity.h"
+#include "pc/config.h"
+#include "pc/drives/fat12.h"
 
 namespace orvanpc {
 
@@ -25,13 +27,14 @@ struct Filling {
 
 }  // namespace
 
-PlannedSet plan_set(const SetDescription& set, const DisketteFormat& format, const std::string& stamp) {
-    const uint64_t cluster = format.cluster_bytes(), capacity = format.data_clusters();
+PlannedSet plan_set(const SetDescription& set, uint8_t type, const std::string& stamp) {
+    const pc::fat12::Geometry format = pc::fat12::standard_geometry(type);
+    const uint64_t cluster = format.cluster_bytes(), capacity = format.clusters();
     auto clusters_of = [&](uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
     // PGMS holds "." and ".." besides its files.
     auto pgms_clusters = [&](size_t files) { return files ? clusters_of((files + 2) * 32) : 0; };
     auto failure = [&](const std::string& why) {
-        return std::runtime_error("the " + set.code + " set on " + format.type + " diskettes: " + why);
+        return std::runtime_error("the " + set.code + " set on " + pc::diskette_type(type).name + " diskettes: " + why);
     };
 
     PlannedSet plan{&set, {}};
@@ -73,7 +76,10 @@ PlannedSet plan_set(const SetDescription& set, const DisketteFormat& format, con
                 if (rest == 0) break;
                 now.continued = file.name;
             } else if (now.diskette.pieces.empty()) {
-                throw failure(file.name + " does not fit an empty diskette");
+                // only a two-pass set's first diskette, which nothing may continue from, can be
+                // too small for a file
+                throw failure(file.root ? "its root files do not all fit its first diskette"
+                                        : file.name + " does not fit its first diskette whole");
             }
             close();
         }

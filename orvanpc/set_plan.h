@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "orvanpc/fat12_image.h"
 #include "orvanpc/set_description.h"
 
 namespace orvanpc {
@@ -37,9 +36,10 @@ struct PlannedSet {
     std::vector<Diskette> diskettes;  // in the order of their folders DISK1, DISK2, ...
 };
 
-// The set on diskettes of this format, every diskette's identity file carrying the stamp
-// ("mm-dd-yyyy hh:mm:ss"). Throws std::runtime_error when the set cannot be laid out so (a
-// two-pass set whose root files do not fit its first diskette with a program).
-PlannedSet plan_set(const SetDescription& set, const DisketteFormat& format, const std::string& stamp);
+// The set on diskettes of the PC's type `type` (0 360K ... 3 1.44M) as FORMAT lays them out,
+// every diskette's identity file carrying the stamp ("mm-dd-yyyy hh:mm:ss"). Throws
+// std::runtime_error when the set cannot be laid out so (a two-pass set whose root files do not
+// fit its first diskette with a program).
+PlannedSet plan_set(const SetDescription& set, uint8_t type, const std::string& stamp);
 
 }  // namespace orvanpc

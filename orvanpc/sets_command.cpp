@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "disklib/set_identity.h"
 #include "orvanpc/fat12_image.h"
@@ -27,7 +29,8 @@ namespace fs = std::filesystem;
 
 namespace orvanpc {
 
-const char* const SETS_USAGE = "       orvanpc sets [--type TYPE] [--images] [--stamp \"mm-dd-yyyy hh:mm:ss\"] [--fault F]... DIR\n";
+const char* const SETS_USAGE =
+    "       orvanpc sets [--type TYPE] [--images] [--stamp \"mm-dd-yyyy hh:mm:ss\"] [--fault F]... [--description FILE] DIR\n";
 
 namespace {
 
@@ -40,6 +43,7 @@ struct Options {
     bool images = false;
     std::string stamp;  // empty: now
     std::vector<Fault> faults;
+    std::string description;  // empty: the one built in
     std::string dir;
 };
 
@@ -61,6 +65,8 @@ Options parse(const std::vector<std::string>& args) {
             o.stamp = value();
         } else if (a == "--fault") {
             o.faults.push_back(parse_fault(value()));
+        } else if (a == "--description") {
+            o.description = value();
         } else if (a.size() > 1 && a[0] == '-') {
             bad_usage("unknown option " + a);
         } else if (o.dir.empty()) {
@@ -89,8 +95,11 @@ std::tm stamp_time(const std::string& stamp) {
         t.tm_min = n(14, 2);
         t.tm_sec = n(17, 2);
         t.tm_isdst = -1;
-        ok = t.tm_mon >= 0 && t.tm_mon < 12 && t.tm_mday >= 1 && t.tm_mday <= 31 && t.tm_year + 1900 >= 1980 &&
-             t.tm_year + 1900 <= 2107 && t.tm_hour < 24 && t.tm_min < 60 && t.tm_sec < 60;
+        int year = t.tm_year + 1900;
+        bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+        const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        ok = t.tm_mon >= 0 && t.tm_mon < 12 && t.tm_mday >= 1 && t.tm_mday <= days[t.tm_mon] && year >= 1980 &&
+             year <= 2107 && t.tm_hour < 24 && t.tm_min < 60 && t.tm_sec < 60;
     }
     if (!ok) bad_usage("the stamp \"" + stamp + "\" is no time of the form mm-dd-yyyy hh:mm:ss from 1980 to 2107");
     return t;
@@ -142,7 +151,8 @@ std::string toml_text(const std::string& s) {
 }
 
 struct Writing {
-    const DisketteFormat& format;
+    uint8_t type;       // 0 360K ... 3 1.44M
+    std::string type_name;
     std::tm moment;
     int64_t host_time;  // of every file written
 };
@@ -150,7 +160,7 @@ struct Writing {
 // A diskette folder: .diskette.toml, QPPLUS.ID, the root files and PGMS.
 void write_folder(const Writing& w, const Diskette& d, const fs::path& folder) {
     make_folder(folder);
-    std::string settings = "label = " + toml_text(d.label) + "\ntype = " + toml_text(w.format.type) + "\n";
+    std::string settings = "label = " + toml_text(d.label) + "\ntype = " + toml_text(w.type_name) + "\n";
     if (d.write_protected) settings += "write_protected = true\n";
     if (!d.damaged.empty()) {
         settings += "damaged = [";
@@ -177,23 +187,43 @@ void write_image(const Writing& w, const Diskette& d, const fs::path& file) {
     std::vector<ImageFile> files;
     if (const std::optional<std::string>& id = d.identity) {
         std::string name(orvan::SET_ID_FILE);
-        files.push_back({name, id->size(), [&](char* out) { std::memcpy(out, id->data(), id->size()); }, damaged(name)});
+        files.push_back({name, id->size(), [&](uint8_t* out) { std::memcpy(out, id->data(), id->size()); }, damaged(name)});
     }
     for (const Piece& p : d.pieces)
-        files.push_back({p.file->dos_path(), p.length, [&p](char* out) { p.fill(out); }, damaged(p.file->dos_path())});
-    ImageStamp stamp;
-    pc::pack_dos_time(w.moment, stamp.time, stamp.date);
-    stamp.serial = uint32_t(stamp.date) << 16 | stamp.time;
-    static std::string image;  // one buffer for every image
-    fat12_image(w.format, d.label, stamp, files, image);
-    write_host(file.string(), image, w.host_time);
+        files.push_back({p.file->dos_path(), p.length, [&p](uint8_t* out) { p.fill(reinterpret_cast<char*>(out)); },
+                         damaged(p.file->dos_path())});
+    uint16_t time, date;
+    pc::pack_dos_time(w.moment, time, date);
+    static std::vector<uint8_t> image;  // one buffer for every image
+    fat12_image(w.type, d.label, time, date, files, image);
+    write_host(file.string(), {reinterpret_cast<const char*>(image.data()), image.size()}, w.host_time);
     if (d.write_protected && chmod(file.c_str(), 0444) != 0)
         throw std::runtime_error("cannot write-protect " + file.string() + ": " + std::strerror(errno));
 }
 
-std::string padded(std::string s, size_t width) {
-    if (s.size() < width) s.resize(width, ' ');
+std::string padded(std::string s, size_t width, bool right = false) {
+    if (s.size() < width) s.insert(right ? 0 : s.size(), width - s.size(), ' ');
     return s;
+}
+
+// Writes every set into the folder `into`; gives one line of the summary for each.
+std::string write_sets(const std::vector<PlannedSet>& plans, const Writing& w, bool images, const fs::path& into) {
+    std::string summary;
+    for (const PlannedSet& plan : plans) {
+        fs::path set_folder = into / plan.set->code;
+        make_folder(set_folder);
+        for (size_t i = 0; i < plan.diskettes.size(); ++i) {
+            std::string name = "DISK" + std::to_string(i + 1);
+            if (images) write_image(w, plan.diskettes[i], set_folder / (name + ".IMG"));
+            else write_folder(w, plan.diskettes[i], set_folder / name);
+        }
+        size_t n = plan.diskettes.size();
+        std::string name = plan.set->name[0] == ' ' ? plan.set->name.substr(1) : plan.set->name;  // " Conversion"
+        summary += plan.set->code + "  " + padded(name, 20) + padded(std::to_string(n), 3, true) +
+                   padded(n == 1 ? " diskette" : " diskettes", 11) + padded(std::to_string(plan.set->bytes()), 8, true) +
+                   " bytes\n";
+    }
+    return summary;
 }
 
 }  // namespace
@@ -202,7 +232,7 @@ int sets_command(const std::vector<std::string>& args) {
     Options o = parse(args);
     std::string stamp = o.stamp.empty() ? now_stamp() : o.stamp;
     std::tm moment = stamp_time(stamp);
-    const DisketteFormat& format = *diskette_format(o.type);
+    const uint8_t type = pc::diskette_type_index(o.type);
 
     fs::path dir = fs::absolute(o.dir).lexically_normal();
     if (dir.filename().empty()) dir = dir.parent_path();
@@ -211,52 +241,57 @@ int sets_command(const std::vector<std::string>& args) {
         throw Failure(EXIT_BAD_USAGE, o.dir + " exists and is not an empty folder: nothing written");
 
     std::vector<SetDescription> sets;
-    try {
-        sets = read_set_description(RELEASE3_SETS_TEXT, RELEASE3_SETS_FILE);
-    } catch (const pc::ConfigError& e) {
-        throw Failure(EXIT_CANNOT_RUN, "the description of the sets: " + e.where());
+    if (o.description.empty()) {
+        try {
+            sets = read_set_description(RELEASE3_SETS_TEXT, RELEASE3_SETS_FILE);
+        } catch (const pc::ConfigError& e) {
+            throw Failure(EXIT_CANNOT_RUN, "the description built in: " + e.where());
+        }
+    } else {
+        std::ifstream in(o.description, std::ios::binary);
+        if (!in) throw Failure(EXIT_BAD_USAGE, "cannot read the description " + o.description);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        try {
+            sets = read_set_description(text, o.description);
+        } catch (const pc::ConfigError& e) {
+            throw Failure(EXIT_BAD_USAGE, e.where() + "; nothing written");
+        }
     }
     std::vector<PlannedSet> plans;
     try {
-        for (const SetDescription& s : sets) plans.push_back(plan_set(s, format, stamp));
+        for (const SetDescription& s : sets) plans.push_back(plan_set(s, type, stamp));
     } catch (const std::runtime_error& e) {
-        throw Failure(EXIT_CANNOT_RUN, e.what());
+        throw Failure(o.description.empty() ? EXIT_CANNOT_RUN : EXIT_BAD_USAGE, e.what() + std::string("; nothing written"));
     }
     apply_faults(plans, o.faults, o.images);
 
-    // Everything goes into a hidden folder beside DIR, which becomes DIR once it is whole.
+    // Everything goes into a hidden folder beside DIR, which becomes DIR once it is whole; the
+    // folders made to hold it go again with it when the run fails.
+    fs::path made = dir.parent_path();
+    while (!made.parent_path().empty() && made.parent_path() != made && !fs::exists(made.parent_path(), ec))
+        made = made.parent_path();
+    if (fs::exists(made, ec)) made.clear();
     fs::create_directories(dir.parent_path(), ec);
     std::string making = (dir.parent_path() / ("." + dir.filename().string() + ".XXXXXX")).string();
-    if (!mkdtemp(making.data()))
-        throw Failure(EXIT_CANNOT_RUN, "cannot make a folder beside " + dir.string() + ": " + std::strerror(errno));
-    Writing w{format, moment, 0};
+    if (!mkdtemp(making.data())) {
+        std::string why = std::strerror(errno);
+        if (!made.empty()) fs::remove_all(made, ec);
+        throw Failure(EXIT_CANNOT_RUN, "cannot make a folder beside " + dir.string() + ": " + why);
+    }
     std::tm local = moment;
-    w.host_time = int64_t(std::mktime(&local));
-    uint64_t bytes = 0;
-    size_t diskettes = 0;
+    Writing w{type, o.type, moment, int64_t(std::mktime(&local))};
     std::string summary;
     try {
-        for (const PlannedSet& plan : plans) {
-            fs::path set_folder = fs::path(making) / plan.set->code;
-            make_folder(set_folder);
-            for (size_t i = 0; i < plan.diskettes.size(); ++i) {
-                std::string name = "DISK" + std::to_string(i + 1);
-                if (o.images) write_image(w, plan.diskettes[i], set_folder / (name + ".IMG"));
-                else write_folder(w, plan.diskettes[i], set_folder / name);
-            }
-            uint64_t set_bytes = plan.set->bytes();
-            size_t n = plan.diskettes.size();
-            std::string name = plan.set->name[0] == ' ' ? plan.set->name.substr(1) : plan.set->name;
-            summary += plan.set->code + "  " + padded(name, 21) + padded(std::to_string(n) + (n == 1 ? " diskette" : " diskettes"), 14) +
-                       std::to_string(set_bytes) + " bytes\n";
-            bytes += set_bytes;
-            diskettes += n;
-        }
+        summary = write_sets(plans, w, o.images, making);
         fs::rename(making, dir);
     } catch (const std::exception& e) {
         fs::remove_all(making, ec);
+        if (!made.empty()) fs::remove_all(made, ec);
         throw Failure(EXIT_CANNOT_RUN, std::string(e.what()) + "; nothing written");
     }
+    uint64_t bytes = 0;
+    size_t diskettes = 0;
+    for (const PlannedSet& plan : plans) bytes += plan.set->bytes(), diskettes += plan.diskettes.size();
     std::fputs(summary.c_str(), stdout);
     std::printf("%zu sets, %zu diskettes, %llu bytes: %s %s in %s (stamp %s)\n", plans.size(), diskettes,
                 static_cast<unsigned long long>(bytes), o.type.c_str(), o.images ? "images" : "diskette folders",

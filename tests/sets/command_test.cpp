@@ -28,6 +28,7 @@ TEST(SetsCommand, BadUsageWritesNothing) {
         {{"sets", "--stamp", "13-01-1990 08:00:00", "D"}, "is no time"},
         {{"sets", "--stamp", "03-01-1979 08:00:00", "D"}, "is no time"},
         {{"sets", "--stamp", "03-01-1990 24:00:00", "D"}, "is no time"},
+        {{"sets", "--stamp", "02-29-1990 08:00:00", "D"}, "is no time"},
         {{"sets", "--compress", "D"}, "unknown option --compress"},
         {{"sets", "D", "E"}, "one folder only: "},
     };
@@ -113,8 +114,9 @@ RunResult sets_with_file_limit(const std::string& dir, rlim_t limit) {
 
 TEST(SetsCommand, AFailedRunLeavesNothing) {
     TempDir dir;
-    // the System set's files fit 600000 bytes each; Production Billing's last one does not
-    RunResult r = sets_with_file_limit(dir / "sets", 600000);
+    // the System set's files fit 600000 bytes each; Production Billing's last one does not. The
+    // folders made to hold the sets go too.
+    RunResult r = sets_with_file_limit(dir / "new/sets", 600000);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("cannot write "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("PBLIB.OVL"), std::string::npos) << r.err;
@@ -122,8 +124,9 @@ TEST(SetsCommand, AFailedRunLeavesNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(fs::is_empty(dir.path()));
     // the same run without the limit
-    EXPECT_EQ(sets_with_file_limit(dir / "sets", RLIM_INFINITY).status, 0);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sets"), fs::directory_iterator()), 13);
+    EXPECT_EQ(sets_with_file_limit(dir / "new/sets", RLIM_INFINITY).status, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "new/sets"), fs::directory_iterator()), 13);
+    EXPECT_EQ(make_sets(dir / "new/more", {"--stamp", "02-29-1992 08:00:00"}).status, 0);  // a leap day
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ struct Size {
     bool rest = false;
 };
 
-// One file of a set or of an archive: its name, where it lies and its bytes; for the "rest"
-// of a module the bytes are padded later, when the set's other sizes are known.
+// One file of a set or of an archive as its table gives it; the size of the one that takes the
+// rest of the module's space is set once the set's other sizes are known.
 struct Read {
     SetFile file;
     Size size;
@@ -58,8 +58,14 @@ Read read_file(const TomlReader& r, const toml::node& node, bool in_archive) {
             if (dir != "PGMS" && dir != "ROOT") r.fail(v, "dir must be \"PGMS\" or \"root\", not \"" + dir + "\"");
             out.file.root = dir == "ROOT";
         } else if (key == "size") {
-            if (v.is_string() && r.text(v, "size") == "rest" && !in_archive) out.size.rest = true;
-            else out.size.bytes = uint64_t(r.integer(v, "size", 0, int64_t(1) << 32));
+            if (v.is_string()) {
+                if (r.text(v, "size") != "rest" || in_archive)
+                    r.fail(v, in_archive ? "the size of an archive entry is a number of bytes"
+                                         : "size must be a number of bytes or \"rest\"");
+                out.size.rest = true;
+            } else {
+                out.size.bytes = uint64_t(r.integer(v, "size", 0, int64_t(1) << 32));
+            }
         } else if (key == "program" || key == "lines" || key == "entries") {
             if (kind) r.fail(v, file + " holds a program, lines or entries: only one of them");
             if (key == "entries" && in_archive) r.fail(v, "an archive entry cannot be an archive");

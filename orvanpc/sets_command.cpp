@@ -150,15 +150,18 @@ std::string toml_text(const std::string& s) {
     return out + "\"";
 }
 
+// What every diskette is written with, and the buffers that each file and image is made in.
 struct Writing {
     uint8_t type;       // 0 360K ... 3 1.44M
     std::string type_name;
     std::tm moment;
     int64_t host_time;  // of every file written
+    std::string bytes;
+    std::vector<uint8_t> image;
 };
 
 // A diskette folder: .diskette.toml, QPPLUS.ID, the root files and PGMS.
-void write_folder(const Writing& w, const Diskette& d, const fs::path& folder) {
+void write_folder(Writing& w, const Diskette& d, const fs::path& folder) {
     make_folder(folder);
     std::string settings = "label = " + toml_text(d.label) + "\ntype = " + toml_text(w.type_name) + "\n";
     if (d.write_protected) settings += "write_protected = true\n";
@@ -170,17 +173,16 @@ void write_folder(const Writing& w, const Diskette& d, const fs::path& folder) {
     write_host((folder / pc::DISKETTE_SETTINGS).string(), settings, w.host_time);
     if (d.identity) write_host((folder / std::string(orvan::SET_ID_FILE)).string(), *d.identity, w.host_time);
     bool pgms = false;
-    static std::string bytes;  // one buffer for every file
     for (const Piece& p : d.pieces) {
         if (!p.file->root && !pgms) make_folder(folder / "PGMS"), pgms = true;
-        bytes.resize(p.length);
-        p.fill(bytes.data());
-        write_host((p.file->root ? folder / p.file->name : folder / "PGMS" / p.file->name).string(), bytes, w.host_time);
+        w.bytes.resize(p.length);
+        p.fill(w.bytes.data());
+        write_host((p.file->root ? folder / p.file->name : folder / "PGMS" / p.file->name).string(), w.bytes, w.host_time);
     }
 }
 
 // A FAT12 image of the diskette, read-only when it is write-protected.
-void write_image(const Writing& w, const Diskette& d, const fs::path& file) {
+void write_image(Writing& w, const Diskette& d, const fs::path& file) {
     auto damaged = [&](const std::string& path) {
         return std::find(d.damaged.begin(), d.damaged.end(), path) != d.damaged.end();
     };
@@ -194,9 +196,8 @@ void write_image(const Writing& w, const Diskette& d, const fs::path& file) {
                          damaged(p.file->dos_path())});
     uint16_t time, date;
     pc::pack_dos_time(w.moment, time, date);
-    static std::vector<uint8_t> image;  // one buffer for every image
-    fat12_image(w.type, d.label, time, date, files, image);
-    write_host(file.string(), {reinterpret_cast<const char*>(image.data()), image.size()}, w.host_time);
+    fat12_image(w.type, d.label, time, date, files, w.image);
+    write_host(file.string(), {reinterpret_cast<const char*>(w.image.data()), w.image.size()}, w.host_time);
     if (d.write_protected && chmod(file.c_str(), 0444) != 0)
         throw std::runtime_error("cannot write-protect " + file.string() + ": " + std::strerror(errno));
 }
@@ -207,7 +208,7 @@ std::string padded(std::string s, size_t width, bool right = false) {
 }
 
 // Writes every set into the folder `into`; gives one line of the summary for each.
-std::string write_sets(const std::vector<PlannedSet>& plans, const Writing& w, bool images, const fs::path& into) {
+std::string write_sets(const std::vector<PlannedSet>& plans, Writing& w, bool images, const fs::path& into) {
     std::string summary;
     for (const PlannedSet& plan : plans) {
         fs::path set_folder = into / plan.set->code;
@@ -279,7 +280,7 @@ int sets_command(const std::vector<std::string>& args) {
         throw Failure(EXIT_CANNOT_RUN, "cannot make a folder beside " + dir.string() + ": " + why);
     }
     std::tm local = moment;
-    Writing w{type, o.type, moment, int64_t(std::mktime(&local))};
+    Writing w{type, o.type, moment, int64_t(std::mktime(&local)), {}, {}};
     std::string summary;
     try {
         summary = write_sets(plans, w, o.images, making);

@@ -47,6 +47,13 @@ TEST(Description, WhatItDescribesIsWritten) {
     std::vector<DisketteContents> gl = read_folders(dir / "sets/GL");
     ASSERT_EQ(gl.size(), 1u);
     EXPECT_EQ(gl[0].file("PGMS\\GLONE.EXE")->size(), 1000u);
+
+    // an empty file has no sector an image could lose
+    RunResult empty = make_sets(dir / "images", {"--description", dir / "sets.toml", "--images", "--fault",
+                                                 "damaged:CV:1:PGMS\\EMPTY.DAT"});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("PGMS\\EMPTY.DAT is empty: no sector of it can be damaged"), std::string::npos) << empty.err;
+    EXPECT_EQ(make_sets(dir / "folders", {"--description", dir / "sets.toml", "--fault", "damaged:CV:1:PGMS\\EMPTY.DAT"}).status, 0);
 }
 
 TEST(Description, OneItCannotUseIsRefused) {

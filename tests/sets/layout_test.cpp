@@ -120,6 +120,13 @@ TEST(Sets, EveryTypeCarriesTheSameFiles) {
     for (const std::string& type : TYPES)
         EXPECT_EQ(differing(by_type[type], by_type["360K"]), std::vector<std::string>{}) << type;
     EXPECT_GT(splits["360K"], 5);  // the comparison has split files to compare
+    // each part in its place: the padding lines say the byte they begin at
+    // (an archive's padding is its entries')
+    for (const auto& [path, bytes] : by_type["360K"]) {
+        std::string name = path.substr(path.find_last_of("/\\") + 1);
+        if (name.ends_with(".ARC")) continue;
+        EXPECT_EQ(padding_problem(name, bytes), "") << path;
+    }
 }
 
 // The System set is loaded in two passes: its root (the menu program) from diskette 1 alone,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "pc/config.h"
@@ -41,6 +42,23 @@ std::vector<std::string> differing(const std::map<std::string, std::string>& a, 
     for (const auto& [name, bytes] : b)
         if (!a.count(name)) out.push_back(name);
     return out;
+}
+
+std::string padding_problem(const std::string& name, const std::string& bytes) {
+    size_t at = bytes.find("Orvan 3 padding of ");
+    if (at == std::string::npos) return "";
+    for (; at < bytes.size(); at += 64) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%08zu", at);
+        std::string line = "Orvan 3 padding of " + name;
+        line.resize(31, ' ');
+        line += std::string(" at byte ") + number;
+        line.resize(62, ' ');
+        line += "\r\n";
+        if (bytes.compare(at, 64, line, 0, std::min<size_t>(64, bytes.size() - at)) != 0)
+            return "byte " + std::to_string(at) + " holds \"" + bytes.substr(at, 48) + "\"";
+    }
+    return "";
 }
 
 namespace {

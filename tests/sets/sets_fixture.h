@@ -55,6 +55,11 @@ std::map<std::string, std::string> loaded_files(const std::vector<DisketteConten
 // failed comparison shows in place of megabytes of bytes.
 std::vector<std::string> differing(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b);
 
+// "" when a file's padding is in order: from its first padding line on, 64-byte lines that name
+// the file and the byte they begin at ("Orvan 3 padding of NAME at byte 00012345"), the last one
+// cut where the file ends; else where and how it is not.
+std::string padding_problem(const std::string& name, const std::string& bytes);
+
 // The name of a DOS path without its directory.
 std::string file_name(const std::string& dos_path);
 

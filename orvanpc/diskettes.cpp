@@ -12,6 +12,7 @@
 #include "orvanpc/machine_folder.h"
 #include "pc/drives/diskette_folder.h"
 #include "pc/machine.h"
+#include "pc/text.h"
 
 namespace fs = std::filesystem;
 
@@ -21,10 +22,8 @@ namespace {
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
+// A label field: blank- or zero-filled.
+std::string trimmed(const std::string& field) { return pc::trim_end(field, std::string(" \0", 2)); }
 
 // An image's label: the volume entry of its root directory, else the boot sector's field.
 std::string image_label(const std::string& file) {
@@ -59,7 +58,7 @@ bool known(const std::vector<KnownDiskette>& list, const std::string& host) {
 int drive_index(const std::string& text) {
     if (text.size() != 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0])))
         throw Failure(EXIT_BAD_USAGE, "\"" + text + "\" is no drive (say A:)");
-    return std::toupper(static_cast<unsigned char>(text[0])) - 'A';
+    return pc::upper(text[0]) - 'A';
 }
 
 std::string diskette_host_path(const std::string& base, const std::string& path) {

@@ -6,6 +6,7 @@
 #include "outside/command/line.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
+#include "pc/text.h"
 
 namespace command {
 
@@ -72,12 +73,12 @@ std::vector<std::string> env_entries() { return read_block().entries; }
 // SET, SET NAME=value, SET NAME=
 void set_command(const std::string& arguments) {
     std::string text = skip_delimiters(arguments);
-    if (trim_end(text).empty()) {
+    if (pc::trim_end(text, " \t").empty()) {
         for (const std::string& e : env_entries()) say_line(e);
         return;
     }
     size_t eq = text.find('=');
-    std::string name = eq == std::string::npos ? "" : upper(text.substr(0, eq));
+    std::string name = eq == std::string::npos ? "" : pc::upper(text.substr(0, eq));
     if (name.empty()) {
         say_line(msg::SYNTAX);
         return;
@@ -89,19 +90,19 @@ void set_command(const std::string& arguments) {
 void path_command(const std::string& arguments) {
     // ";" is a delimiter elsewhere, but here it is the empty path
     size_t start = arguments.find_first_not_of(" \t=,");
-    std::string text = trim_end(start == std::string::npos ? "" : arguments.substr(start));
+    std::string text = pc::trim_end(start == std::string::npos ? "" : arguments.substr(start), " \t");
     if (text.empty()) {
         std::string path = env_get("PATH");
         say_line(path.empty() ? "No Path" : "PATH=" + path);
         return;
     }
-    if (!env_set("PATH", text == ";" ? "" : upper(text))) say_line("Out of environment space");
+    if (!env_set("PATH", text == ";" ? "" : pc::upper(text))) say_line("Out of environment space");
 }
 
 // PROMPT text; PROMPT alone gives back the default prompt.
 void prompt_command(const std::string& arguments) {
     std::string text = skip_delimiters(arguments);
-    if (!env_set("PROMPT", trim_end(text).empty() ? "" : text)) say_line("Out of environment space");
+    if (!env_set("PROMPT", pc::trim_end(text, " \t").empty() ? "" : text)) say_line("Out of environment space");
 }
 
 }  // namespace command

@@ -6,6 +6,7 @@
 #include "outside/command/line.h"
 #include "outside/command/names.h"
 #include "pc/machine.h"
+#include "pc/text.h"
 
 namespace command {
 
@@ -30,7 +31,7 @@ static std::string every_file_spec(const std::string& filespec) {
 static bool confirmed() {
     for (;;) {
         say("Are you sure (Y/N)?");
-        std::string answer = upper(skip_delimiters(dos::read_line(20, true)));
+        std::string answer = pc::upper(skip_delimiters(dos::read_line(20, true)));
         say("\r\n");
         if (!answer.empty() && answer[0] == 'Y') return true;
         if (!answer.empty() && answer[0] == 'N') return false;
@@ -112,7 +113,7 @@ CopyRequest parse_copy(const std::string& arguments) {
             expect_source = true;
         } else if (c == '/') {
             finish_name();
-            char sw = i + 1 < arguments.size() ? upper(arguments.substr(i + 1, 1))[0] : '\0';
+            char sw = i + 1 < arguments.size() ? pc::upper(arguments.substr(i + 1, 1))[0] : '\0';
             if (sw == 'A' || sw == 'B') {
                 mode = sw;
                 if (last) last->mode = sw;
@@ -243,7 +244,7 @@ static int concatenate(const CopyRequest& rq) {
     }
     bool ok = true;
     for (size_t i = 0; i < present.size() && ok; ++i) {
-        say_line(upper(present[i].path));
+        say_line(pc::upper(present[i].path));
         if (i == 0 && append) continue;
         if (full_path(present[i].path) == target_full) {
             say_line("Content of destination lost before copy");
@@ -283,7 +284,7 @@ static int copy_each(const CopyRequest& rq) {
         std::string to = into_directory ? join_path(target, name)
                        : renaming       ? join_path(tp.directory, target_name(name, tp.name))
                                         : target;
-        if (wild) say_line(upper(from));
+        if (wild) say_line(pc::upper(from));
         if (full_path(from) == full_path(to)) {
             say_line("File cannot be copied onto itself");
             break;

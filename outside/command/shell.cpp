@@ -5,6 +5,7 @@
 #include "outside/command/line.h"
 #include "outside/command/names.h"
 #include "pc/machine.h"
+#include "pc/text.h"
 
 namespace command {
 
@@ -156,7 +157,7 @@ int command_main() {
             continue;
         }
         if (tail[i] == '/' && i + 1 < tail.size()) {
-            char option = upper(tail.substr(i + 1, 1))[0];
+            char option = pc::upper(tail.substr(i + 1, 1))[0];
             if (option == 'C') {
                 run_line(skip_delimiters(tail.substr(i + 2)));
                 run_batches();

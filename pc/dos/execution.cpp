@@ -13,6 +13,7 @@
 #include "pc/dos/services.h"
 #include "pc/machine.h"
 #include "pc/process/programs.h"
+#include "pc/text.h"
 
 namespace pc {
 
@@ -47,13 +48,8 @@ uint8_t load_stub(const std::string& name, Loaded& out) {
     return doserr::NONE;
 }
 
-std::string trimmed(const std::string& tail) {
-    size_t start = tail.find_first_not_of(' ');
-    return start == std::string::npos ? "" : tail.substr(start);
-}
-
 std::string event_line(const std::string& word, const std::string& path, const std::string& tail) {
-    std::string t = trimmed(tail);
+    std::string t = trim_start(tail);
     return word + " " + path + (t.empty() ? "" : " " + t);
 }
 

@@ -11,8 +11,8 @@
 #include "common/rtext.h"
 #include "common/runerror.h"
 #include "common/startup.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 
 namespace orvan {
 
@@ -408,7 +408,7 @@ bool is_deleted_record(const std::string& record) { return record == DELETED; }
 
 void NET_LOGREC(std::string& record_name, int16_t& result) {
     std::string name = record_name.substr(0, 99);
-    pc::Memory& mem = pc::machine().mem;
+    pc::Memory& mem = pc::memory();
     mem.write8(pc::DATA_SEGMENT, dataseg::NET_NAME, uint8_t(name.size()));
     mem.write(pc::DATA_SEGMENT, uint16_t(dataseg::NET_NAME + 1), name.data(), name.size());
     pc::Regs r;

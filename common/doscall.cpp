@@ -1,8 +1,8 @@
 #include "common/doscall.h"
 
 #include "common/runerror.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 
 namespace orvan {
 
@@ -11,22 +11,9 @@ namespace {
 DosFailure failure;
 
 // The run time's int 24h handler: remember the device code, fail the call.
-struct CriticalCapture {
-    void operator()(pc::Regs& r) const {
-        failure.device_error = r.di & 0xFF;
-        r.set_al(3);
-    }
-};
-
-// The far address of the handler; made again when the program's handler table no longer holds it
-// (a machine attached afresh).
-pc::FarPtr capture_address() {
-    static pc::FarPtr address{0, 0};
-    pc::Machine& m = pc::machine();
-    bool valid = address.seg == pc::HOST_CODE_SEGMENT && address.off < m.host_code.size() &&
-                 m.host_code[address.off].target<CriticalCapture>() != nullptr;
-    if (!valid) address = m.host_address(CriticalCapture{});
-    return address;
+void capture(pc::Regs& r) {
+    failure.device_error = r.di & 0xFF;
+    r.set_al(3);
 }
 
 }  // namespace
@@ -35,7 +22,7 @@ bool dos_call(pc::Regs& r) {
     pc::Regs get;
     get.ax = 0x3524;
     pc::intr(0x21, get);
-    pc::FarPtr handler = capture_address();
+    pc::FarPtr handler = pc::host_address(capture);
     pc::Regs set;
     set.ax = 0x2524;
     set.ds = handler.seg;
@@ -104,7 +91,7 @@ void dos_or_raise(pc::Regs& r) {
 void raise_dos_failure() { raise_error(run_error_of(failure)); }
 
 void put_name(uint16_t offset, const std::string& name) {
-    pc::machine().mem.write_asciiz(pc::DATA_SEGMENT, offset, name.substr(0, 255));
+    pc::memory().write_asciiz(pc::DATA_SEGMENT, offset, name.substr(0, 255));
 }
 
 }  // namespace orvan

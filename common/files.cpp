@@ -8,8 +8,8 @@
 
 #include "common/doscall.h"
 #include "common/runerror.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 
 namespace orvan {
 
@@ -31,7 +31,7 @@ struct OpenFile {
 
 std::array<std::optional<OpenFile>, MAX_FILE_NUMBER + 1> files;
 
-pc::Memory& mem() { return pc::machine().mem; }
+pc::Memory& mem() { return pc::memory(); }
 
 void check_name(const std::string& name, bool wildcards = false) {
     if (bad_file_name(name, wildcards)) raise_error(err::BAD_FILE_NAME);

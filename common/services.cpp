@@ -1,8 +1,8 @@
 #include "common/services.h"
 
 #include "common/doscall.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 #include "pc/regs.h"
 
 namespace orvan {
@@ -29,7 +29,7 @@ void KEY_LINE(std::string& buffer) {
     if (buffer.size() < 2) buffer.resize(2, '\0');
     uint8_t max = static_cast<uint8_t>(buffer[0]);
     if (buffer.size() < size_t(2 + max)) buffer.resize(size_t(2 + max), '\0');
-    pc::Memory& mem = pc::machine().mem;
+    pc::Memory& mem = pc::memory();
     mem.write(pc::DATA_SEGMENT, dataseg::LINE_BUFFER, buffer.data(), size_t(2 + max));
     dos(0x0A00, dataseg::LINE_BUFFER);
     mem.read(pc::DATA_SEGMENT, dataseg::LINE_BUFFER, buffer.data(), size_t(2 + max));

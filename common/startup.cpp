@@ -9,8 +9,8 @@
 #include "common/errortrap.h"
 #include "common/process.h"
 #include "common/runerror.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 
 namespace orvan {
 
@@ -20,7 +20,7 @@ namespace {
 
 constexpr int WORK_ELEMENTS = 12001;
 
-int16_t signed_word(uint32_t linear) { return int16_t(pc::machine().mem.read16(linear)); }
+int16_t signed_word(uint32_t linear) { return int16_t(pc::memory().read16(linear)); }
 
 bool only_digits(const std::string& word) {
     if (word.empty()) return false;
@@ -82,7 +82,7 @@ const ColourScheme& colour_scheme(bool mono) {
     return mono ? MONO : COLOUR;
 }
 
-bool DISPLAY_IS_MONO() { return (pc::machine().mem.read8(pc::bda::EQUIPMENT) & 0x30) == 0x30; }
+bool DISPLAY_IS_MONO() { return (pc::memory().read8(pc::bda::EQUIPMENT) & 0x30) == 0x30; }
 
 int choose_rb4_interrupt(const std::string& command_line, InterruptRule rule) {
     int n = DEFAULT_RB4_INTERRUPT;
@@ -192,12 +192,12 @@ bool BLANK_TEST(const std::string& text) { return text.find_first_not_of(' ') ==
 
 int16_t WORK(int index) {
     if (index < 0 || index >= WORK_ELEMENTS) raise_error(err::SUBSCRIPT_OUT_OF_RANGE);
-    return int16_t(pc::machine().mem.read16(pc::DATA_SEGMENT, uint16_t(dataseg::WORK_ARRAY + 2 * index)));
+    return int16_t(pc::memory().read16(pc::DATA_SEGMENT, uint16_t(dataseg::WORK_ARRAY + 2 * index)));
 }
 
 void SET_WORK(int index, int16_t value) {
     if (index < 0 || index >= WORK_ELEMENTS) raise_error(err::SUBSCRIPT_OUT_OF_RANGE);
-    pc::machine().mem.write16(pc::DATA_SEGMENT, uint16_t(dataseg::WORK_ARRAY + 2 * index), uint16_t(value));
+    pc::memory().write16(pc::DATA_SEGMENT, uint16_t(dataseg::WORK_ARRAY + 2 * index), uint16_t(value));
 }
 
 uint16_t save_area_offset() { return uint16_t(dataseg::WORK_ARRAY + 2 * SAVE_AREA_ELEMENT); }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/program.h"
 
 namespace outside {
 
@@ -23,7 +23,7 @@ constexpr uint16_t DISK_FULL = 39;
 
 constexpr uint16_t STDOUT = 1;
 
-inline pc::Memory& mem() { return pc::machine().mem; }
+inline pc::Memory& mem() { return pc::memory(); }
 
 inline pc::Regs dos(pc::Regs r) {
     pc::intr(0x21, r);

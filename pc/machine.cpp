@@ -309,9 +309,15 @@ void Machine::drive_changed(int index) {
     if (index >= 0 && index < DRIVE_COUNT) drives_[index] = {};
 }
 
-FarPtr Machine::host_address(HostHandler fn) {
-    host_code.push_back(std::move(fn));
-    return {HOST_CODE_SEGMENT, uint16_t(host_code.size() - 1)};
+FarPtr host_address(HostHandler handler) {
+    std::vector<HostHandler>& code = the_machine.host_code;
+    using Plain = void (*)(Regs&);
+    if (const Plain* fn = handler.target<Plain>())
+        for (size_t i = 0; i < code.size(); ++i)
+            if (const Plain* known = code[i].target<Plain>(); known && *known == *fn)
+                return {HOST_CODE_SEGMENT, uint16_t(i)};
+    code.push_back(std::move(handler));
+    return {HOST_CODE_SEGMENT, uint16_t(code.size() - 1)};
 }
 
 void intr(uint8_t n, Regs& r) {
@@ -334,13 +340,19 @@ void intr(uint8_t n, Regs& r) {
     }
 }
 
+Memory& memory() { return the_machine.mem; }
+
 std::string command_tail() {
-    Machine& m = the_machine;
-    uint8_t count = m.mem.read8(PSP_SEGMENT, 0x80);
+    Memory& mem = the_machine.mem;
+    uint8_t count = mem.read8(PSP_SEGMENT, 0x80);
     std::string tail(count, '\0');
-    m.mem.read(PSP_SEGMENT, 0x81, tail.data(), count);
+    mem.read(PSP_SEGMENT, 0x81, tail.data(), count);
     return tail;
 }
+
+uint16_t environment_segment() { return the_machine.mem.read16(PSP_SEGMENT, 0x2C); }
+
+uint16_t environment_size() { return ENV_MAX; }
 
 std::optional<std::string> take_chain_record() {
     Kernel* k = the_machine.kernel;

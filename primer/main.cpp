@@ -3,7 +3,7 @@
 #include "common/errortrap.h"
 #include "common/runerror.h"
 #include "common/startup.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 
 namespace orvan {
 

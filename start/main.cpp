@@ -1,6 +1,6 @@
 #include "common/errortrap.h"
 #include "common/startup.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 #include "start/start.h"
 
 namespace orvan {

@@ -5,7 +5,7 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 #include "pc/text.h"
 
 namespace command {
@@ -34,7 +34,7 @@ static LineRead read_batch_line(const std::string& path, uint32_t offset, std::s
             break;
         }
         chunk.resize(got);
-        pc::machine().mem.read(pc::DATA_SEGMENT, dos::TEXT_BUFFER, chunk.data(), got);
+        pc::memory().read(pc::DATA_SEGMENT, dos::TEXT_BUFFER, chunk.data(), got);
         for (char c : chunk) {
             if (c == '\x1A') {
                 eof = true;

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 #include "pc/regs.h"
 
 namespace command::dos {
 
 using pc::DATA_SEGMENT;
 
-static pc::Memory& memory() { return pc::machine().mem; }
+static pc::Memory& memory() { return pc::memory(); }
 
 static Error call(pc::Regs& r) {
     r.ds = DATA_SEGMENT;
@@ -320,7 +320,5 @@ std::string read_line(uint8_t max, bool flush_first) {
     m.read(DATA_SEGMENT, LINE_INPUT + 2, text.data(), n);
     return text;
 }
-
-uint16_t environment_segment() { return memory().read16(pc::PSP_SEGMENT, 0x2C); }
 
 }  // namespace command::dos

@@ -96,7 +96,4 @@ Time now();
 uint8_t read_key(bool flush_first);
 std::string read_line(uint8_t max, bool flush_first);
 
-// The environment block's segment (PSP:002Ch).
-uint16_t environment_segment();
-
 }  // namespace command::dos

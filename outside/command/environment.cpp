@@ -4,13 +4,10 @@
 
 #include "outside/command/command.h"
 #include "outside/command/line.h"
-#include "pc/kernel.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 #include "pc/text.h"
 
 namespace command {
-
-constexpr size_t ENV_CAPACITY = pc::ENV_MAX;
 
 struct EnvBlock {
     std::vector<std::string> entries;  // "NAME=VALUE"
@@ -19,8 +16,8 @@ struct EnvBlock {
 
 static EnvBlock read_block() {
     EnvBlock b;
-    std::string raw(ENV_CAPACITY, '\0');
-    pc::machine().mem.read(dos::environment_segment(), 0, raw.data(), raw.size());
+    std::string raw(pc::environment_size(), '\0');
+    pc::memory().read(pc::environment_segment(), 0, raw.data(), raw.size());
     size_t i = 0;
     while (i < raw.size() && raw[i] != '\0') {
         size_t end = raw.find('\0', i);
@@ -41,8 +38,8 @@ static bool write_block(const EnvBlock& b) {
     for (const std::string& e : b.entries) raw += e + '\0';
     raw += '\0';
     raw += b.trailer;
-    if (raw.size() > ENV_CAPACITY) return false;
-    pc::machine().mem.write(dos::environment_segment(), 0, raw.data(), raw.size());
+    if (raw.size() > pc::environment_size()) return false;
+    pc::memory().write(pc::environment_segment(), 0, raw.data(), raw.size());
     return true;
 }
 

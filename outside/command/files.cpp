@@ -5,7 +5,7 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 #include "pc/text.h"
 
 namespace command {
@@ -136,7 +136,7 @@ std::string copied_message(int count) {
 // Appends what the source gives (in text mode up to its first Ctrl-Z) to the target; false on a
 // full disk, with DOS's message.
 static bool append_file(uint16_t from, uint16_t to, bool text) {
-    uint8_t* buffer = pc::machine().mem.ptr(pc::DATA_SEGMENT, dos::COPY_BUFFER);
+    uint8_t* buffer = pc::memory().ptr(pc::DATA_SEGMENT, dos::COPY_BUFFER);
     for (;;) {
         uint16_t got = 0;
         if (dos::read(from, dos::COPY_BUFFER, dos::COPY_SIZE, got) || got == 0) return true;
@@ -153,7 +153,7 @@ static bool append_file(uint16_t from, uint16_t to, bool text) {
 }
 
 static void write_eof(uint16_t to) {
-    pc::machine().mem.write8(pc::DATA_SEGMENT, dos::COPY_BUFFER, 0x1A);
+    pc::memory().write8(pc::DATA_SEGMENT, dos::COPY_BUFFER, 0x1A);
     uint16_t written = 0;
     dos::write(to, dos::COPY_BUFFER, 1, written);
 }
@@ -237,7 +237,7 @@ static int concatenate(const CopyRequest& rq) {
         uint16_t got = 0;
         dos::seek(to, 0, int32_t(end - 1), end);
         dos::read(to, dos::COPY_BUFFER, 1, got);
-        if (got == 1 && pc::machine().mem.read8(pc::DATA_SEGMENT, dos::COPY_BUFFER) == 0x1A)
+        if (got == 1 && pc::memory().read8(pc::DATA_SEGMENT, dos::COPY_BUFFER) == 0x1A)
             dos::seek(to, 0, int32_t(end), end);
         else
             dos::seek(to, 2, 0, end);
@@ -316,7 +316,7 @@ void type_command(const std::string& arguments) {
         say_line(msg::FILE_NOT_FOUND);
         return;
     }
-    uint8_t* buffer = pc::machine().mem.ptr(pc::DATA_SEGMENT, dos::COPY_BUFFER);
+    uint8_t* buffer = pc::memory().ptr(pc::DATA_SEGMENT, dos::COPY_BUFFER);
     for (;;) {
         uint16_t got = 0, written = 0;
         if (dos::read(from, dos::COPY_BUFFER, dos::COPY_SIZE, got) || got == 0) break;

@@ -2,7 +2,7 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 #include "pc/text.h"
 
 namespace command {

@@ -4,7 +4,7 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 #include "pc/text.h"
 
 namespace command {
@@ -12,7 +12,7 @@ namespace command {
 Shell shell;
 
 static void write_text(uint16_t handle, const std::string& text) {
-    pc::Memory& m = pc::machine().mem;
+    pc::Memory& m = pc::memory();
     size_t done = 0;
     while (done < text.size()) {
         uint16_t n = uint16_t(std::min<size_t>(text.size() - done, dos::TEXT_SIZE));

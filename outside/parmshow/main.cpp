@@ -9,7 +9,7 @@
 #include "common/parmblock.h"
 #include "common/runerror.h"
 #include "common/startup.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 
 namespace orvan {
 

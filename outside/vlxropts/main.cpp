@@ -8,7 +8,7 @@
 #include "common/runerror.h"
 #include "common/screen.h"
 #include "common/startup.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 
 namespace orvan {
 

@@ -144,7 +144,7 @@ TEST(Interrupts, VectorsReachTheProgramsOwnHandlers) {
     TestMachine m;
     m.boot_here();
     int calls = 0;
-    pc::FarPtr handler = pc::machine().host_address([&](pc::Regs& r) {
+    pc::FarPtr handler = pc::host_address([&](pc::Regs& r) {
         ++calls;
         r.ax = 0x1234;
     });
@@ -335,7 +335,7 @@ TEST(Programs, ExecRefusesWhatIsNoProgram) {
     write_file(m.drive_c() + "/KIT/START.EXE", pc::stub_text("START"));
     // The empty floppy drive A: asks the program's critical-error handler, which fails the call.
     std::vector<int> device_errors;
-    pc::machine().mem.set_vector(0x24, pc::machine().host_address([&](pc::Regs& r) {
+    pc::machine().mem.set_vector(0x24, pc::host_address([&](pc::Regs& r) {
         device_errors.push_back(r.di & 0xFF);
         r.set_al(3);
     }));

@@ -28,7 +28,7 @@ struct AuditrVars {
 
 extern AuditrVars au;
 
-// main.cpp: the main flow, one directory, the error exit
+// driver.cpp: the main flow, one directory, the error exit
 void AUDITR_MAIN();
 void DIR_CHECK(const std::string& line);
 void AUDITR_ERROR_EXIT();

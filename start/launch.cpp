@@ -2,6 +2,7 @@
 // /STOP display and the chain.
 #include "common/basic.h"
 #include "common/console.h"
+#include "common/errortrap.h"
 #include "common/parmblock.h"
 #include "common/process.h"
 #include "common/runerror.h"
@@ -165,6 +166,15 @@ void START_MAIN() {
     PRINT_LINE(" ...");
     PRINT_LINE();
     CHAIN(start.CHN);
+}
+
+int start_main() {
+    return run_trapped(
+        [] {
+            STARTUP();
+            START_MAIN();
+        },
+        end_after_error);
 }
 
 }  // namespace orvan

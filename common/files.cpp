@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/doscall.h"
 #include "common/runerror.h"
+#include "disklib/fileserv.h"
 #include "pc/memory.h"
 #include "pc/program.h"
 
@@ -64,12 +64,18 @@ pc::Regs on_name(uint16_t ax, const std::string& name) {
     return r;
 }
 
+// One DOS call under the file services' capture: its result code.
+int16_t dos(pc::Regs& r) {
+    CriticalCapture capture;
+    return capture.call(r);
+}
+
 // DOS calls on a name, a handle, the file pointer.
-bool dos_open(const std::string& name, uint8_t access, uint16_t& handle) {
+int16_t dos_open(const std::string& name, uint8_t access, uint16_t& handle) {
     pc::Regs r = on_name(uint16_t(0x3D00 | access), name);
-    if (!dos_call(r)) return false;
-    handle = r.ax;
-    return true;
+    int16_t result = dos(r);
+    if (result == 0) handle = r.ax;
+    return result;
 }
 
 uint16_t dos_create(const std::string& name) {
@@ -82,7 +88,7 @@ void dos_close(uint16_t handle) {
     pc::Regs r;
     r.ax = 0x3E00;
     r.bx = handle;
-    dos_call(r);
+    dos(r);
 }
 
 uint32_t dos_seek(uint16_t handle, uint8_t how, int32_t offset) {
@@ -163,13 +169,12 @@ std::vector<std::string> matching_files(const std::string& pattern) {
     std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
     std::vector<std::string> names;
     pc::Regs r = on_name(0x4E00, pattern);  // CX = 0: plain files only
-    bool found = dos_call(r);
-    DosFailure failure = last_dos_failure();
-    while (found) {
+    int16_t first = dos(r);
+    for (int16_t result = first; result == 0;) {
         names.push_back(folder + mem().read_asciiz(pc::DATA_SEGMENT, uint16_t(dataseg::FIND_DTA + 0x1E), 13));
         pc::Regs next;
         next.ax = 0x4F00;
-        found = dos_call(next);
+        result = dos(next);
     }
 
     pc::Regs back;
@@ -178,7 +183,8 @@ std::vector<std::string> matching_files(const std::string& pattern) {
     back.dx = get_dta.bx;
     pc::intr(0x21, back);
     // a search that found nothing because the drive or path failed says why
-    if (names.empty() && failure.dos_error != 2 && failure.dos_error != 18) raise_error(run_error_of(failure));
+    bool no_match = first == RC_DOS + 2 || first == RC_DOS + 18;
+    if (names.empty() && !no_match) raise_error(run_error_of(first));
     return names;
 }
 
@@ -189,6 +195,51 @@ void directory_call(uint8_t function, const std::string& path) {
 }
 
 }  // namespace
+
+int16_t run_error_of(int16_t result) {
+    if (result > 0 && result < RC_DOS) {
+        switch (result) {
+        case RC_WRITE_PROTECTED: return err::PERMISSION_DENIED;
+        case 1:
+        case 2: return err::DISK_NOT_READY;
+        case 4:
+        case 6:
+        case 7:
+        case 8: return err::DISK_MEDIA;         // CRC, seek, unknown media, sector not found
+        case 9: return err::OUT_OF_PAPER;
+        default: return err::DEVICE_IO;
+        }
+    }
+    switch (result - RC_DOS) {
+    case 2:
+    case 18: return err::FILE_NOT_FOUND;
+    case 3:
+    case 15: return err::PATH_NOT_FOUND;    // a missing directory or drive
+    case 4: return err::TOO_MANY_FILES;
+    case 6: return err::BAD_FILE_NUMBER;
+    case 8: return err::OUT_OF_MEMORY;
+    case 11: return err::FILE_NOT_FOUND;    // no program in that file
+    case 17: return err::RENAME_ACROSS_DISKS;
+    case 19:
+    case 32:
+    case 33: return err::PERMISSION_DENIED; // write-protected, shared or locked
+    case 21: return err::DISK_NOT_READY;
+    case 23:
+    case 25:
+    case 26:
+    case 27: return err::DISK_MEDIA;
+    case 29:
+    case 30:
+    case 31:
+    case 83: return err::DEVICE_IO;
+    case 80: return err::FILE_EXISTS;
+    default: return err::PATH_FILE_ACCESS;
+    }
+}
+
+void dos_or_raise(pc::Regs& r) {
+    if (int16_t result = dos(r)) raise_error(run_error_of(result));
+}
 
 bool bad_file_name(const std::string& name, bool wildcards) {
     if (name.empty()) return true;
@@ -210,20 +261,18 @@ void OPEN(FileMode mode, int number, const std::string& name, int record_length)
     f.record_length = record_length;
     switch (mode) {
     case FileMode::input:
-        if (!dos_open(name, 0, f.handle)) raise_dos_failure();
+        if (int16_t result = dos_open(name, 0, f.handle)) raise_error(run_error_of(result));
         break;
     case FileMode::output: f.handle = dos_create(name); break;
     case FileMode::append:
     case FileMode::random:
-        if (!dos_open(name, 2, f.handle)) {
-            DosFailure why = last_dos_failure();
-            bool refused = why.device_error < 0;
-            if (refused && why.dos_error == 2) {
+        if (int16_t why = dos_open(name, 2, f.handle)) {
+            if (why == RC_DOS + 2) {
                 f.handle = dos_create(name);
             } else {
                 // a read-only file opens for reading; its PUT then fails as DOS refuses the write
-                bool read_only = refused && why.dos_error == 5 && mode == FileMode::random;
-                if (!read_only || !dos_open(name, 0, f.handle)) raise_error(run_error_of(why));
+                bool read_only = why == RC_DOS + 5 && mode == FileMode::random;
+                if (!read_only || dos_open(name, 0, f.handle) != 0) raise_error(run_error_of(why));
             }
         }
         break;
@@ -345,7 +394,7 @@ void NAME(const std::string& from, const std::string& to) {
     check_name(to);
     // DOS refuses a rename onto an existing file as it refuses any access: say which it is
     uint16_t handle;
-    if (dos_open(to, 0, handle)) {
+    if (dos_open(to, 0, handle) == 0) {
         dos_close(handle);
         raise_error(err::FILE_EXISTS);
     }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/regs.h"
+
 namespace orvan {
 
 enum class FileMode { input, output, append, random };
@@ -56,5 +58,12 @@ void RMDIR(const std::string& path);
 // True when name is no name DOS could take (empty, a control character or one of "<>|+=;,[]/,
 // or a wildcard where none is allowed).
 bool bad_file_name(const std::string& name, bool wildcards = false);
+
+// The run-time error of a failed DOS call, from the result code the file services give it
+// (disklib/fileserv.h): a device error by its device code, a refusal by DOS's error code.
+int16_t run_error_of(int16_t result);
+// A DOS call of a statement under the file services' critical-error capture; a failure raises
+// its run-time error.
+void dos_or_raise(pc::Regs& r);
 
 }  // namespace orvan

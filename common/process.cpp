@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "common/basic.h"
-#include "common/doscall.h"
 #include "common/files.h"
 #include "common/parmblock.h"
 #include "common/runerror.h"
+#include "disklib/fileserv.h"
 #include "pc/memory.h"
 #include "pc/program.h"
 
@@ -98,7 +98,7 @@ void CHAIN(const std::string& program) {
     if (last.find('.') == std::string::npos) path += ".EXE";
     if (bad_file_name(path)) raise_error(err::BAD_FILE_NAME);
     uint8_t why = pc::chain(path, "", encode_record(shared));
-    raise_error(run_error_of(DosFailure{why, -1}));
+    raise_error(run_error_of(int16_t(RC_DOS + why)));
 }
 
 void ENVIRON(const std::string& entry) {

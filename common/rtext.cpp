@@ -4,11 +4,11 @@
 
 #include "common/basic.h"
 #include "common/console.h"
-#include "common/doscall.h"
 #include "common/files.h"
 #include "common/parmblock.h"
 #include "common/runerror.h"
 #include "common/startup.h"
+#include "disklib/fileserv.h"
 #include "pc/memory.h"
 #include "pc/program.h"
 

@@ -5,10 +5,10 @@
 
 #include "common/basic.h"
 #include "common/console.h"
-#include "common/doscall.h"
 #include "common/errortrap.h"
 #include "common/process.h"
 #include "common/runerror.h"
+#include "disklib/fileserv.h"
 #include "pc/memory.h"
 #include "pc/program.h"
 

@@ -1,21 +1,17 @@
-// START's main flow: whether it may run, which program to chain to, the network settings, the
-// /STOP display and the chain.
+// START's main flow: whether it may run, which program to chain to, the /STOP display and the
+// chain.
 #include "common/basic.h"
 #include "common/console.h"
 #include "common/errortrap.h"
 #include "common/parmblock.h"
 #include "common/process.h"
 #include "common/runerror.h"
-#include "common/services.h"
 #include "common/startup.h"
 #include "start/start.h"
 
 namespace orvan {
 
 namespace {
-
-// START ends without chaining after a message; a batch file can tell it from a chain that ran.
-constexpr int NOT_CHAINED = 1;
 
 int byte_at(int position) { return block_byte(shared.MU_PARM, position); }
 
@@ -78,21 +74,6 @@ void SHOW_OPTIONS() {
     PRINT_NUMBER(code_of(shared.COFF_CODE));
     PRINT_LINE();
     PRINT_LINE();
-}
-
-void NETWORK_SETTINGS() {
-    int16_t found = 0;
-    NET_DETECT(found);
-    if (found != 1) {
-        PRINT_LINE();
-        PRINT_LINE("Novell not detected.");
-        END(NOT_CHAINED);
-    }
-    NET_CAPTURE_END();
-    NET_EOJ();
-    NET_ERRMODE(2);
-    NET_LOCKMODE(1);
-    NET_REOPEN(1);
 }
 
 void START_MAIN() {

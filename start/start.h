@@ -1,6 +1,7 @@
 // START: fills the parameter block and the shared variables from its command line and chains to
 // the named program.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ struct StartVars {
 };
 
 extern StartVars start;
+
+// START ends without chaining after a message; a batch file can tell it from a chain that ran.
+constexpr int NOT_CHAINED = 1;
 
 // options.cpp: the command line
 void READ_COMMAND_TEXT(const std::string& command_line);
@@ -37,8 +41,16 @@ void APPLY_AT_OPTIONS();
 void START_MAIN();
 void FIND_BASE_NAME();
 void SHOW_OPTIONS();
-void NETWORK_SETTINGS();
-
+// The program: the start-up and the main flow under the error trap.
 int start_main();
+
+// network.cpp: the NetWare shell in multi-user mode: present (NET.DETECT), or START ends; then
+// its settings for the program START chains to
+void NETWORK_SETTINGS();
+void NET_CAPTURE_END();                // DFh, sub-function 1: end the printer capture
+void NET_EOJ();                        // D6h: end of job
+void NET_ERRMODE(int16_t mode);        // DDh: set the error mode
+void NET_LOCKMODE(int16_t mode);       // C6h: set the lock mode
+void NET_REOPEN(int16_t value);        // E8h: set the FCB re-open mode
 
 }  // namespace orvan

@@ -27,14 +27,14 @@ bool ASKS_FOR_USAGE();
 void SHOW_USAGE_PAGES();
 // What START writes into the block and the shared variables before reading its options.
 void START_SETTINGS();
-// Steps 1-15 of the option reading.
+// The options of the command text, from the program word to /STOP.
 void READ_OPTIONS();
 // The value of option name ("/SEL="): from after its "=" up to the next "/" or the end of the
 // command text; none when the option is absent.
 std::optional<std::string> option_value(const std::string& name);
-// Step 16: form type, program type and operator id into the block.
+// Form type, program type and operator id into the block.
 void STORE_TYPES();
-// Step 17: every /@xxx="..." into the block.
+// Every /@xxx="..." into the block.
 void APPLY_AT_OPTIONS();
 
 // launch.cpp: the main flow

@@ -310,13 +310,14 @@ void Machine::drive_changed(int index) {
 }
 
 FarPtr host_address(HostHandler handler) {
-    std::vector<HostHandler>& code = the_machine.host_code;
-    using Plain = void (*)(Regs&);
-    if (const Plain* fn = handler.target<Plain>())
+    std::vector<Machine::HostCode>& code = the_machine.host_code;
+    using Routine = void (*)(Regs&);
+    const Routine* plain = handler.target<Routine>();
+    Routine routine = plain ? *plain : nullptr;
+    if (routine)
         for (size_t i = 0; i < code.size(); ++i)
-            if (const Plain* known = code[i].target<Plain>(); known && *known == *fn)
-                return {HOST_CODE_SEGMENT, uint16_t(i)};
-    code.push_back(std::move(handler));
+            if (code[i].routine == routine) return {HOST_CODE_SEGMENT, uint16_t(i)};
+    code.push_back({std::move(handler), routine});
     return {HOST_CODE_SEGMENT, uint16_t(code.size() - 1)};
 }
 
@@ -325,7 +326,7 @@ void intr(uint8_t n, Regs& r) {
     FarPtr v = m.mem.vector(n);
     if (v.seg == HOST_CODE_SEGMENT && v.off < m.host_code.size()) {
         // Copy: a handler may install further handlers.
-        HostHandler h = m.host_code[v.off];
+        HostHandler h = m.host_code[v.off].handler;
         h(r);
         return;
     }

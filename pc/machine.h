@@ -81,7 +81,12 @@ public:
     // all of a Machine), whatever programs this host process ran before
     std::array<std::shared_ptr<OpenHandle>, HANDLES> handles;
     FarPtr dta{PSP_SEGMENT, 0x80};
-    std::vector<HostHandler> host_code;  // handlers at HOST_CODE_SEGMENT:index
+    // the handlers at HOST_CODE_SEGMENT:index, each with the plain function it is, if it is one
+    struct HostCode {
+        HostHandler handler;
+        void (*routine)(Regs&) = nullptr;
+    };
+    std::vector<HostCode> host_code;
     Searches searches;                           // find first and next
     std::vector<LockedRegion> record_locks;      // 5Ch
     std::map<uint16_t, uint32_t> memory_blocks;  // 48h: segment -> paragraphs

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/regs.h"
-
 namespace orvan {
 
 enum class FileMode { input, output, append, random };
@@ -59,11 +57,11 @@ void RMDIR(const std::string& path);
 // or a wildcard where none is allowed).
 bool bad_file_name(const std::string& name, bool wildcards = false);
 
-// The run-time error of a failed DOS call, from the result code the file services give it
-// (disklib/fileserv.h): a device error by its device code, a refusal by DOS's error code.
+// The run-time error of a failed DOS call, from the result code the file services' capture gives
+// it (disklib/fileserv.h): a device error by its device code, a refusal by DOS's error code. Each
+// statement makes its DOS calls under one capture of its own.
 int16_t run_error_of(int16_t result);
-// A DOS call of a statement under the file services' critical-error capture; a failure raises
-// its run-time error.
-void dos_or_raise(pc::Regs& r);
+// Raises the run-time error of a result that is not 0.
+void raise_on_failure(int16_t result);
 
 }  // namespace orvan

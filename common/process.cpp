@@ -84,7 +84,8 @@ int SHELL(const std::string& line) {
     r.dx = dataseg::NAME1;
     r.es = pc::DATA_SEGMENT;
     r.bx = b;
-    dos_or_raise(r);
+    CriticalCapture dos;
+    raise_on_failure(dos.call(r));
     pc::Regs code;
     code.ax = 0x4D00;
     pc::intr(0x21, code);

@@ -4,7 +4,7 @@
 // permission denied, 71 disk not ready, 57 device I/O error, 72 disk-media error, 67 too many
 // files, 75 path/file access error, 64 bad file name, 62 input past end, and 52, 54, 55, 58, 63
 // for a bad file number, a bad file mode, a file already open, a file that exists, a bad record
-// number).
+// number). Each statement makes its DOS calls under one critical-error capture of its own.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -56,12 +56,5 @@ void RMDIR(const std::string& path);
 // True when name is no name DOS could take (empty, a control character or one of "<>|+=;,[]/,
 // or a wildcard where none is allowed).
 bool bad_file_name(const std::string& name, bool wildcards = false);
-
-// The run-time error of a failed DOS call, from the result code the file services' capture gives
-// it (disklib/fileserv.h): a device error by its device code, a refusal by DOS's error code. Each
-// statement makes its DOS calls under one capture of its own.
-int16_t run_error_of(int16_t result);
-// Raises the run-time error of a result that is not 0.
-void raise_on_failure(int16_t result);
 
 }  // namespace orvan

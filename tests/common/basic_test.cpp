@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "common/basic.h"
-#include "common/files.h"
 #include "common/runerror.h"
 #include "disklib/fileserv.h"
 

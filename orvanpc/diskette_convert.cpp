@@ -21,6 +21,7 @@
 #include "pc/drives/fat12.h"
 #include "pc/drives/fat_image.h"
 #include "pc/dos_time.h"
+#include "pc/text.h"
 #include "pc/drives/host_folder.h"
 
 namespace fs = std::filesystem;
@@ -209,8 +210,7 @@ std::string host_path(const std::string& root, const pc::DosPath& p) {
 void folder_to_image(const std::string& folder, const std::string& image, const std::string& type_name) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) throw Failure(EXIT_BAD_USAGE, "diskette folder " + folder + " does not exist");
-    std::string ext = fs::path(image).extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string ext = pc::lower(fs::path(image).extension().string());
     if (ext != ".img" && ext != ".ima") throw Failure(EXIT_BAD_USAGE, "image " + image + " must end in .img or .ima");
     refuse_existing(image);
     pc::DisketteSettings settings;

@@ -13,6 +13,7 @@
 #include "pc/drives/diskette_folder.h"
 #include "pc/drives/fat_image.h"
 #include "pc/machine.h"
+#include "pc/text.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,7 @@ bool known(const std::vector<KnownDiskette>& list, const std::string& host) {
 int drive_index(const std::string& text) {
     if (text.size() != 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0])))
         throw Failure(EXIT_BAD_USAGE, "\"" + text + "\" is no drive (say A:)");
-    return std::toupper(static_cast<unsigned char>(text[0])) - 'A';
+    return pc::upper(text[0]) - 'A';
 }
 
 std::string diskette_host_path(const std::string& base, const std::string& path) {

@@ -14,17 +14,13 @@
 
 #include "pc/dos/paths.h"
 #include "pc/process/programs.h"
+#include "pc/text.h"
 
 namespace fs = std::filesystem;
 
 namespace orvanpc {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void write_host_file(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -71,16 +67,16 @@ void make_machine(const std::string& dir) {
 std::string host_entry(const std::string& folder, const std::string& dos_name) {
     std::error_code ec;
     if (fs::exists(folder + "/" + dos_name, ec)) return folder + "/" + dos_name;
-    std::string want = upper(dos_name);
+    std::string want = pc::upper(dos_name);
     for (auto& e : fs::directory_iterator(folder, ec))
-        if (upper(e.path().filename().string()) == want) return e.path().string();
+        if (pc::upper(e.path().filename().string()) == want) return e.path().string();
     return "";
 }
 
 std::string host_folder(const pc::MachineConfig& config, const std::string& dos_dir, bool create) {
     if (dos_dir.size() < 2 || dos_dir[1] != ':' || !std::isalpha(static_cast<unsigned char>(dos_dir[0])))
         throw Failure(EXIT_BAD_USAGE, "\"" + dos_dir + "\" is no DOS folder (say C:\\KIT)");
-    char letter = char(std::toupper(static_cast<unsigned char>(dos_dir[0])));
+    char letter = pc::upper(dos_dir[0]);
     auto drive = std::find_if(config.drives.begin(), config.drives.end(),
                               [&](const pc::DriveConfig& d) { return d.letter == letter; });
     if (drive == config.drives.end())
@@ -90,7 +86,7 @@ std::string host_folder(const pc::MachineConfig& config, const std::string& dos_
     std::string rest = dos_dir.substr(2), part;
     for (char c : rest + "\\") {
         if (c == '\\' || c == '/') {
-            if (!part.empty()) parts.push_back(upper(part));
+            if (!part.empty()) parts.push_back(pc::upper(part));
             part.clear();
         } else {
             part += c;
@@ -127,7 +123,7 @@ void write_stubs(const std::string& dir, const std::string& dos_dir, const std::
     pc::MachineConfig config = pc::load_config(dir);
     std::vector<std::string> programs;
     for (const std::string& n : names) {
-        std::string name = upper(n);
+        std::string name = pc::upper(n);
         if (!pc::program_executable(name)) {
             std::string known;
             for (const std::string& r : pc::registered_names()) known += " " + r;

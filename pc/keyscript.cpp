@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "pc/screen_text.h"
+#include "pc/text.h"
 
 namespace pc {
 
@@ -34,11 +35,6 @@ constexpr KeyRow KEY_ROWS[] = {
     {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
     {0x39, " ", " "},
 };
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The name of a character key as records show it: the character in quotes, escaped as in a script.
 std::string character_name(std::string_view utf8_char) {
@@ -153,7 +149,7 @@ private:
         if (t.kind != Token::word || t.value.size() != 2 || t.value[1] != ':' ||
             !std::isalpha(static_cast<unsigned char>(t.value[0])))
             fail(t.line, "{" + item + "} needs a drive like A:");
-        return std::toupper(static_cast<unsigned char>(t.value[0])) - 'A';
+        return upper(t.value[0]) - 'A';
     }
 
     void closing(const std::string& item, int line) {

@@ -9,22 +9,13 @@
 
 #include "pc/channel.h"
 #include "pc/machine.h"
+#include "pc/text.h"
 
 extern char** environ;
 
 namespace pc {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = char(tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The folder of this process's own executable: every program of the PC is built beside it.
 std::string bin_folder() {

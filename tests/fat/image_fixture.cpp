@@ -93,7 +93,7 @@ ImageTest::~ImageTest() = default;
 void ImageTest::boot() {
     m.boot_here();
     pc::Machine& mach = pc::machine();
-    mach.mem.set_vector(0x24, mach.host_address([this](pc::Regs& r) {
+    mach.mem.set_vector(0x24, pc::host_address([this](pc::Regs& r) {
         critical.push_back(r.di & 0xFF);
         r.set_al(answer);
     }));

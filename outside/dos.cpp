@@ -1,16 +1,13 @@
-#include "outside/command/dos.h"
+#include "outside/dos.h"
 
-#include <cstring>
+#include <algorithm>
 
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include "pc/program.h"
 #include "pc/regs.h"
 
-namespace command::dos {
+namespace dos {
 
 using pc::DATA_SEGMENT;
-
-static pc::Memory& memory() { return pc::machine().mem; }
 
 static Error call(pc::Regs& r) {
     r.ds = DATA_SEGMENT;
@@ -22,11 +19,9 @@ static Error call(pc::Regs& r) {
 // An ASCIIZ name in the data segment; a name too long for DOS is refused before any call.
 static bool put_name(uint16_t at, const std::string& path) {
     if (path.size() > 250 || path.find('\0') != std::string::npos) return false;
-    memory().write_asciiz(DATA_SEGMENT, at, path);
+    pc::memory().write_asciiz(DATA_SEGMENT, at, path);
     return true;
 }
-
-constexpr Error PATH_NOT_FOUND = 3;
 
 static Error path_call(uint8_t ah, const std::string& path, pc::Regs& r) {
     if (!put_name(NAME_1, path)) return PATH_NOT_FOUND;
@@ -137,6 +132,50 @@ Error force_duplicate(uint16_t handle, uint16_t target) {
     return call(r);
 }
 
+Error write_all(uint16_t handle, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        uint16_t n = uint16_t(std::min<size_t>(bytes.size() - done, TEXT_SIZE));
+        pc::memory().write(DATA_SEGMENT, TEXT_BUFFER, bytes.data() + done, n);
+        uint16_t written = 0;
+        if (Error e = write(handle, TEXT_BUFFER, n, written)) return e;
+        if (written < n) return DISK_FULL;
+        done += n;
+    }
+    return 0;
+}
+
+void print(const std::string& text) { write_all(STDOUT, text); }
+
+void println(const std::string& text) { print(text + "\r\n"); }
+
+Error read_file(const std::string& name, std::string& out) {
+    uint16_t handle = 0;
+    if (Error e = open(name, FOR_READ, handle)) return e;
+    out.clear();
+    for (;;) {
+        uint16_t got = 0;
+        if (Error e = read(handle, COPY_BUFFER, COPY_SIZE, got)) {
+            close(handle);
+            return e;
+        }
+        if (got == 0) break;
+        size_t at = out.size();
+        out.resize(at + got);
+        pc::memory().read(DATA_SEGMENT, COPY_BUFFER, out.data() + at, got);
+    }
+    close(handle);
+    return 0;
+}
+
+Error write_file(const std::string& name, const std::string& bytes) {
+    uint16_t handle = 0;
+    if (Error e = create(name, handle)) return e;
+    Error e = write_all(handle, bytes);
+    close(handle);
+    if (e) remove(name);
+    return e;
+}
+
 Error remove(const std::string& path) {
     pc::Regs r;
     return path_call(0x41, path, r);
@@ -156,6 +195,11 @@ Error get_attributes(const std::string& path, uint16_t& attributes) {
     Error e = path_call(0x43, path, r);
     if (!e) attributes = r.cx;
     return e;
+}
+
+bool exists(const std::string& path) {
+    uint16_t attributes = 0;
+    return get_attributes(path, attributes) == 0;
 }
 
 Error make_dir(const std::string& path) {
@@ -179,8 +223,15 @@ Error current_dir(int drive, std::string& out) {
     r.set_dl(uint8_t(drive + 1));
     r.si = NAME_1;
     Error e = call(r);
-    if (!e) out = memory().read_asciiz(DATA_SEGMENT, NAME_1, 64);
+    if (!e) out = pc::memory().read_asciiz(DATA_SEGMENT, NAME_1, 64);
     return e;
+}
+
+std::string current_directory() {
+    int drive = current_drive();
+    std::string dir;
+    current_dir(drive, dir);
+    return std::string(1, char('A' + drive)) + ":\\" + dir;
 }
 
 int current_drive() {
@@ -203,7 +254,7 @@ Error disk_free(int drive, FreeSpace& out) {
     r.set_ah(0x36);
     r.set_dl(uint8_t(drive + 1));
     call(r);
-    if (r.ax == 0xFFFF) return 15;  // invalid drive
+    if (r.ax == 0xFFFF) return INVALID_DRIVE;
     out.sectors_per_cluster = r.ax;
     out.free_clusters = r.bx;
     out.bytes_per_sector = r.cx;
@@ -219,7 +270,7 @@ static void set_dta() {
 }
 
 static void take_found(Found& out) {
-    pc::Memory& m = memory();
+    pc::Memory& m = pc::memory();
     out.attr = m.read8(DATA_SEGMENT, DTA + 0x15);
     out.time = m.read16(DATA_SEGMENT, DTA + 0x16);
     out.date = m.read16(DATA_SEGMENT, DTA + 0x18);
@@ -245,8 +296,15 @@ Error find_next(Found& out) {
     return e;
 }
 
+std::vector<std::string> find_files(const std::string& pattern) {
+    std::vector<std::string> names;
+    Found f;
+    for (Error e = find_first(pattern, FILES, f); !e; e = find_next(f)) names.push_back(f.name);
+    return names;
+}
+
 Error exec(const std::string& path, const std::string& tail, const std::string& fcb1, const std::string& fcb2) {
-    pc::Memory& m = memory();
+    pc::Memory& m = pc::memory();
     // the tail holds at most 126 characters between its count byte and the CR
     std::string text = tail.substr(0, 126);
     m.write8(DATA_SEGMENT, EXEC_TAIL, uint8_t(text.size()));
@@ -304,7 +362,7 @@ uint8_t read_key(bool flush_first) {
 }
 
 std::string read_line(uint8_t max, bool flush_first) {
-    pc::Memory& m = memory();
+    pc::Memory& m = pc::memory();
     m.write8(DATA_SEGMENT, LINE_INPUT, uint8_t(max + 1));  // room for the CR
     m.write8(DATA_SEGMENT, LINE_INPUT + 1, 0);
     pc::Regs r;
@@ -321,6 +379,56 @@ std::string read_line(uint8_t max, bool flush_first) {
     return text;
 }
 
-uint16_t environment_segment() { return memory().read16(pc::PSP_SEGMENT, 0x2C); }
+uint16_t allocate(uint16_t paragraphs) {
+    pc::Regs r;
+    r.set_ah(0x48);
+    r.bx = paragraphs;
+    return call(r) ? 0 : r.ax;
+}
 
-}  // namespace command::dos
+Error free_memory(uint16_t segment) {
+    pc::Regs r;
+    r.set_ah(0x49);
+    r.es = segment;
+    return call(r);
+}
+
+void set_vector(uint8_t n, pc::FarPtr p) {
+    pc::Regs r;  // DS:DX is the handler, not a name in the data segment
+    r.ax = uint16_t(0x2500 | n);
+    r.ds = p.seg;
+    r.dx = p.off;
+    pc::intr(0x21, r);
+}
+
+pc::FarPtr get_vector(uint8_t n) {
+    pc::Regs r;
+    r.ax = uint16_t(0x3500 | n);
+    pc::intr(0x21, r);
+    return {r.es, r.bx};
+}
+
+void stay_resident(uint16_t paragraphs, uint8_t code) {
+    pc::Regs r;
+    r.ax = uint16_t(0x3100 | code);
+    r.dx = paragraphs;
+    pc::intr(0x21, r);
+    throw pc::ProgramExit{code};  // the PC ends the program inside the call
+}
+
+std::string error_text(Error code) {
+    switch (code) {
+    case FILE_NOT_FOUND: return "file not found";
+    case PATH_NOT_FOUND: return "path not found";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case INVALID_DRIVE: return "invalid drive";
+    case 19: return "write-protected";
+    case 21: return "drive not ready";
+    case 30: return "read fault";
+    case DISK_FULL: return "disk full";
+    default: return "DOS error " + std::to_string(code);
+    }
+}
+
+}  // namespace dos

@@ -7,6 +7,7 @@
 
 #include "disklib/module_table.h"
 #include "pc/process/programs.h"
+#include "pc/text.h"
 #include "pc/toml_reader.h"
 #include "tools/arc_format.h"
 
@@ -43,7 +44,7 @@ Read read_file(const TomlReader& r, const toml::node& node, bool in_archive) {
     out.where = &node;
     const toml::node* name = t.get("name");
     if (!name) r.fail(node, std::string(in_archive ? "an archive entry" : "a file") + " needs a name");
-    out.file.name = arc::upper_name(r.text(*name, "name"));
+    out.file.name = pc::upper(r.text(*name, "name"));
     if (!arc::plain_dos_name(out.file.name)) r.fail(*name, "\"" + out.file.name + "\" is no DOS file name");
     const std::string& file = out.file.name;
 
@@ -54,7 +55,7 @@ Read read_file(const TomlReader& r, const toml::node& node, bool in_archive) {
         std::string key(k.str());
         if (key == "name") continue;
         if (key == "dir" && !in_archive) {
-            std::string dir = arc::upper_name(r.text(v, "dir"));
+            std::string dir = pc::upper(r.text(v, "dir"));
             if (dir != "PGMS" && dir != "ROOT") r.fail(v, "dir must be \"PGMS\" or \"root\", not \"" + dir + "\"");
             out.file.root = dir == "ROOT";
         } else if (key == "size") {
@@ -71,7 +72,7 @@ Read read_file(const TomlReader& r, const toml::node& node, bool in_archive) {
             if (key == "entries" && in_archive) r.fail(v, "an archive entry cannot be an archive");
             kind = &v;
             if (key == "program") {
-                program = arc::upper_name(r.text(v, "program"));
+                program = pc::upper(r.text(v, "program"));
                 if (!pc::program_executable(*program)) r.fail(v, "\"" + *program + "\" is no registered program");
             } else if (key == "lines") {
                 const toml::array* lines = v.as_array();

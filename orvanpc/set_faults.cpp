@@ -4,7 +4,7 @@
 
 #include "disklib/set_identity.h"
 #include "orvanpc/machine_folder.h"
-#include "tools/arc_format.h"
+#include "pc/text.h"
 
 namespace orvanpc {
 
@@ -51,7 +51,7 @@ Fault parse_fault(const std::string& text) {
     if (parts.size() != wanted)
         bad(text, f.kind == "damaged" ? "say damaged:CODE:N:FILE" : f.kind == "swapped" ? "say swapped:CODE:N,M"
                                                                                       : "say " + f.kind + ":CODE:N");
-    f.code = arc::upper_name(parts[1]);
+    f.code = pc::upper(parts[1]);
     if (f.kind == "swapped") {
         size_t comma = parts[2].find(',');
         if (comma == std::string::npos) bad(text, "say swapped:CODE:N,M");
@@ -62,7 +62,7 @@ Fault parse_fault(const std::string& text) {
         f.number = diskette_number(text, parts[2]);
     }
     if (f.kind == "damaged") {
-        f.path = arc::upper_name(parts[3]);
+        f.path = pc::upper(parts[3]);
         std::replace(f.path.begin(), f.path.end(), '/', '\\');
         if (!f.path.empty() && f.path[0] == '\\') f.path.erase(0, 1);
     }

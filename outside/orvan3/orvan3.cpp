@@ -1,36 +1,31 @@
-// ORVAN3: stands in for every program of the package's release 3. The release-3 diskette sets
-// carry its stub under each program's own name (ORVMENU$.EXE, GLPOST.EXE, ...), padded to the
-// program's size.
-//
-//   NAME [anything]
-//
-// It shows the full DOS name it was started by, which DOS puts behind the environment block,
-// and "Orvan 3", and ends with error level 0.
+#include "outside/orvan3/orvan3.h"
+
 #include <string>
 
-#include "outside/dosio.h"
+#include "outside/dos.h"
+#include "pc/program.h"
+
+namespace outside {
 
 namespace {
 
-using namespace outside;
-
 // Behind the environment's closing zero byte: the word 1 and the program's full name.
 std::string own_name() {
-    uint16_t seg = mem().read16(pc::PSP_SEGMENT, 0x2C);
+    pc::Memory& mem = pc::memory();
+    const uint16_t seg = pc::environment_segment(), size = pc::environment_size();
     uint16_t off = 0;
-    while (off < pc::ENV_MAX && mem().read8(seg, off) != 0)
-        off = uint16_t(off + mem().read_asciiz(seg, off, pc::ENV_MAX).size() + 1);
+    while (off < size && mem.read8(seg, off) != 0) off = uint16_t(off + mem.read_asciiz(seg, off, size - off).size() + 1);
     ++off;
-    if (off + 2 >= pc::ENV_MAX || mem().read16(seg, off) != 1) return "";
-    return mem().read_asciiz(seg, uint16_t(off + 2));
-}
-
-int orvan3() {
-    std::string name = own_name();
-    println((name.empty() ? "" : name + "  ") + "Orvan 3");
-    return 0;
+    if (off + 2 >= size || mem.read16(seg, off) != 1) return "";
+    return mem.read_asciiz(seg, uint16_t(off + 2), size - off - 2);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return pc::run_program(argc, argv, orvan3); }
+int orvan3_main() {
+    std::string name = own_name();
+    dos::println((name.empty() ? "" : name + "  ") + "Orvan 3");
+    return 0;
+}
+
+}  // namespace outside

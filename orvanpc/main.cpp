@@ -16,6 +16,7 @@
 #include "orvanpc/machine_folder.h"
 #include "orvanpc/run.h"
 #include "orvanpc/screen.h"
+#include "orvanpc/sets_command.h"
 #include "orvanpc/terminal.h"
 #include "pc/keyscript.h"
 #include "pc/machine.h"
@@ -36,6 +37,7 @@ constexpr const char* USAGE =
     "       orvanpc demo [DIR]\n"
     "       orvanpc fixture write FOLDER DESCRIPTION | fixture dump FILE\n"
     "       orvanpc diskette image FOLDER IMAGE [--type TYPE] | diskette folder IMAGE FOLDER\n"
+    "       orvanpc sets [--type TYPE] [--images] [--stamp S] [--fault F]... [--description FILE] DIR\n"
     "-m defaults to $ORVANPC_MACHINE, else ./machine. On a terminal, run without --keys is\n"
     "interactive: F11/Shift-F11 next/previous diskette of A:'s stack, F12 eject A:, Shift-F12 the\n"
     "menu of diskettes, Ctrl-F10 quit. --pngs writes screen-NNNN.png for each recorded screen.\n";
@@ -148,6 +150,7 @@ int command(const std::string& name, const std::vector<std::string>& args) {
     }
     if (name == "fixture") return fixture_command(args);
     if (name == "diskette") return diskette_command(args);
+    if (name == "sets") return sets_command(args);
     if (name == "help" || name == "--help" || name == "-h") {
         std::fputs(USAGE, stdout);
         return EXIT_RAN;

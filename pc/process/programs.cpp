@@ -36,6 +36,8 @@ const std::vector<std::string>& registered_names() {
         "VERLIFT", "AUDITR", "START", "PRIMER",
         // the command interpreter and the stand-ins for the package's programs
         "COMMAND", "PKXARC", "TWO23", "RB4", "MARK", "RELEASE", "VLXREIDX", "VLXROPTS", "MAKEBAT", "PARMSHOW",
+        // every program of the package's release 3, as its diskette sets carry them
+        "ORVAN3",
         // the PC's own test programs
         "PCTEST", "KEYECHO",
     };

@@ -1,10 +1,14 @@
 #include "pc/process/programs.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/channel.h"
@@ -36,6 +40,16 @@ std::string bin_folder() {
 }
 
 constexpr const char* STUB_MAGIC = "ORVANPC-PROGRAM ";
+
+// The descriptor of the machine's run lock that every program of a run holds open.
+constexpr const char* ENV_LOCK = "ORVANPC_LOCK";
+
+// The run lock this process holds: the one given, else the one it inherited, else -1.
+int run_lock(int given) {
+    if (given >= 0) return given;
+    const char* env = std::getenv(ENV_LOCK);
+    return env ? std::atoi(env) : -1;
+}
 
 }  // namespace
 
@@ -118,7 +132,7 @@ void set_default_handles(ProcessSlot& slot) {
     slot.handles[4].device = 2;
 }
 
-int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd) {
+int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd, int lock_fd) {
     Kernel* k = machine().kernel;
     if (!k || depth < 0 || depth >= MAX_DEPTH) return -1;
     ProcessSlot& slot = k->processes[depth];
@@ -134,13 +148,7 @@ int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir
         int flags = fcntl(fd, F_GETFD);
         if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
     }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    if (depth == 0) {
-        // The outermost program leads a process group, so that a run can end all of it at once.
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-    }
+    int lock = run_lock(lock_fd);
 
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e)
@@ -148,16 +156,48 @@ int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir
     env_strings.push_back(std::string(channel::ENV_STATE) + "=" + state_dir);
     env_strings.push_back(std::string(channel::ENV_CONSOLE) + "=" + std::to_string(console_fd));
     env_strings.push_back(std::string(channel::ENV_DEPTH) + "=" + std::to_string(depth));
+    if (lock >= 0) env_strings.push_back(std::string(ENV_LOCK) + "=" + std::to_string(lock));
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string exe = p.executable;
     char* argv[] = {exe.data(), nullptr};
 
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv, envp.data());
-    posix_spawnattr_destroy(&attr);
-    return rc == 0 ? int(pid) : -1;
+    // A program lives no longer than the one that started it: it is killed when its parent ends,
+    // however that ends, and so is every program below it, level by level. It also holds the run
+    // lock open, so that the machine counts as running until the last of its programs has ended.
+    // The exec's failure comes back through a pipe that a successful exec closes.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec from here on.
+        int err = 0;
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) err = ESRCH;  // orphaned already
+        // The outermost program leads a process group, so that a run can end all of it at once.
+        if (!err && depth == 0 && setpgid(0, 0) != 0) err = errno;
+        if (!err && lock >= 0 && fcntl(lock, F_SETFD, 0) != 0) err = errno;
+        if (!err) {
+            execve(exe.c_str(), argv, envp.data());
+            err = errno;
+        }
+        (void)!write(report[1], &err, sizeof err);
+        _exit(127);
+    }
+    close(report[1]);
+    int err = pid < 0 ? errno : 0;
+    if (pid > 0) {
+        ssize_t got;
+        while ((got = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {}
+        if (got <= 0) err = 0;  // the exec closed the pipe
+    }
+    close(report[0]);
+    if (pid > 0 && err) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        pid = -1;
+    }
+    return pid > 0 ? int(pid) : -1;
 }
 
 }  // namespace pc

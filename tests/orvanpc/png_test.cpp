@@ -187,3 +187,14 @@ TEST(Png, AFontThatIsNoneIsAClearError) {
         EXPECT_FALSE(exists(m.file("shot.png")));
     }
 }
+
+TEST(Png, AFileThatCannotBeMadeIsBadUsageAsForTheRecords) {
+    ShotMachine m;
+    ASSERT_EQ(m.run("hi").status, 0);
+    std::string nowhere = m.file("no/such/folder/shot.png");
+    RunResult shot = orvanpc({"screen", "--png", nowhere}, m.folder());
+    EXPECT_EQ(shot.status, 2);
+    EXPECT_EQ(shot.err, "orvanpc: cannot write " + nowhere + ": No such file or directory\n");
+    RunResult record = m.run("hi", "ESC", {"--screens", nowhere});
+    EXPECT_EQ(record.status, shot.status) << record.err;
+}

@@ -51,6 +51,62 @@ int run_lock(int given) {
     return env ? std::atoi(env) : -1;
 }
 
+// What a program's host process starts with.
+struct ChildStart {
+    const char* exe;
+    char* const* argv;
+    char* const* envp;
+    bool leads_group;  // the outermost program of a run
+    int lock;          // the run lock it inherits, or -1
+};
+
+// Starts the host process of a program; its pid, or -1 when it could not start.
+//
+// A program lives no longer than the one that started it: it is killed when its parent ends,
+// however that ends, and so is every program below it, level by level. It also holds the run
+// lock open, so that the machine counts as running until the last of its programs has ended.
+//
+// The child shares this process's memory until its exec (vfork, as posix_spawn starts one): it
+// makes only system calls, runs none of this process's signal handlers (every signal is blocked
+// until its own are back at their defaults), and leaves why it could not exec in failure, which
+// this process reads once the child has exec'd or ended.
+pid_t start_child(const ChildStart& c) {
+    sigset_t all, mask;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &mask);
+    pid_t parent = getpid();
+    volatile int failure = 0;
+    pid_t pid = vfork();
+    if (pid == 0) {
+        int err = 0;
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) err = ESRCH;  // orphaned already
+        // The outermost program leads a process group, so that a run can end all of it at once.
+        if (!err && c.leads_group && setpgid(0, 0) != 0) err = errno;
+        if (!err && c.lock >= 0 && fcntl(c.lock, F_SETFD, 0) != 0) err = errno;
+        for (int sig = 1; !err && sig < NSIG; ++sig) {
+            struct sigaction sa;
+            if (sigaction(sig, nullptr, &sa) != 0 || sa.sa_handler == SIG_IGN || sa.sa_handler == SIG_DFL) continue;
+            sa.sa_handler = SIG_DFL;
+            sa.sa_flags = 0;
+            sigaction(sig, &sa, nullptr);
+        }
+        if (!err) {
+            sigprocmask(SIG_SETMASK, &mask, nullptr);
+            execve(c.exe, c.argv, c.envp);
+            err = errno;
+        }
+        failure = err ? err : ENOEXEC;
+        _exit(127);
+    }
+    int err = pid < 0 ? errno : failure;
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (pid > 0 && err) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        return -1;
+    }
+    return pid;
+}
+
 }  // namespace
 
 const std::vector<std::string>& registered_names() {
@@ -163,40 +219,7 @@ int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir
     std::string exe = p.executable;
     char* argv[] = {exe.data(), nullptr};
 
-    // A program lives no longer than the one that started it: it is killed when its parent ends,
-    // however that ends, and so is every program below it, level by level. It also holds the run
-    // lock open, so that the machine counts as running until the last of its programs has ended.
-    // The exec's failure comes back through a pipe that a successful exec closes.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        // Only calls that are safe between fork and exec from here on.
-        int err = 0;
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) err = ESRCH;  // orphaned already
-        // The outermost program leads a process group, so that a run can end all of it at once.
-        if (!err && depth == 0 && setpgid(0, 0) != 0) err = errno;
-        if (!err && lock >= 0 && fcntl(lock, F_SETFD, 0) != 0) err = errno;
-        if (!err) {
-            execve(exe.c_str(), argv, envp.data());
-            err = errno;
-        }
-        (void)!write(report[1], &err, sizeof err);
-        _exit(127);
-    }
-    close(report[1]);
-    int err = pid < 0 ? errno : 0;
-    if (pid > 0) {
-        ssize_t got;
-        while ((got = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {}
-        if (got <= 0) err = 0;  // the exec closed the pipe
-    }
-    close(report[0]);
-    if (pid > 0 && err) {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-        pid = -1;
-    }
+    pid_t pid = start_child({exe.c_str(), argv, envp.data(), depth == 0, lock});
     return pid > 0 ? int(pid) : -1;
 }
 

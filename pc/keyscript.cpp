@@ -21,6 +21,8 @@ constexpr NamedKey NAMED_KEYS[] = {
     {"UP", 0x4800},    {"DOWN", 0x5000}, {"LEFT", 0x4B00},  {"RIGHT", 0x4D00}, {"HOME", 0x4700},
     {"END", 0x4F00},   {"PGUP", 0x4900}, {"PGDN", 0x5100},  {"INS", 0x5200},  {"DEL", 0x5300},
     {"SHIFT-TAB", 0x0F00}, {"CTRL-ENTER", 0x1C0A}, {"ALT--", 0x8200}, {"ALT-=", 0x8300},
+    // Ctrl with the keys of the other control characters
+    {"CTRL-@", 0x0300}, {"CTRL-\\", 0x2B1C}, {"CTRL-]", 0x1B1D}, {"CTRL-^", 0x071E}, {"CTRL-_", 0x0C1F},
 };
 
 // The function keys with Shift, Ctrl and Alt: the scan codes of F1 and of F11 in each bank (F1-F10
@@ -35,7 +37,7 @@ constexpr FunctionBank FUNCTION_BANKS[] = {{"SHIFT-", 0x54, 0x87}, {"CTRL-", 0x5
 constexpr const char* KEY_NAMES =
     "ENTER ESC SPACE TAB BKSP F1 to F12 UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL, CTRL-A to CTRL-Z, "
     "ALT-A to ALT-Z, ALT-0 to ALT-9, ALT-- ALT-=, SHIFT-F1 to SHIFT-F12, CTRL-F1 to CTRL-F12, ALT-F1 to ALT-F12, "
-    "SHIFT-TAB, CTRL-ENTER";
+    "SHIFT-TAB, CTRL-ENTER, CTRL-@ CTRL-\\ CTRL-] CTRL-^ CTRL-_";
 
 // The US keyboard: from each scan code, the character without and with Shift.
 struct KeyRow {

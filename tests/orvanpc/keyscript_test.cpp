@@ -87,6 +87,7 @@ TEST(KeyScript, NamedKeysGiveTheBiosCodes) {
         {"CTRL-F1", 0x5E00},  {"CTRL-F10", 0x6700},  {"CTRL-F11", 0x8900},  {"CTRL-F12", 0x8A00},
         {"ALT-F1", 0x6800},   {"ALT-F10", 0x7100},   {"ALT-F11", 0x8B00},   {"ALT-F12", 0x8C00},
         {"SHIFT-TAB", 0x0F00}, {"CTRL-ENTER", 0x1C0A},
+        {"CTRL-@", 0x0300}, {"CTRL-\\", 0x2B1C}, {"CTRL-]", 0x1B1D}, {"CTRL-^", 0x071E}, {"CTRL-_", 0x0C1F},
     };
     for (const Case& c : cases) {
         std::optional<pc::Key> k = pc::named_key(c.name);

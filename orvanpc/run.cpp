@@ -223,7 +223,6 @@ pc::Machine& boot_for_run(const RunOptions& options, pc::MachineConfig& config, 
         throw Failure(EXIT_CANNOT_RUN, "the machine " + options.dir +
                                            " is running already (one run of a machine at a time; it runs until the "
                                            "last of its programs has ended)");
-    take_kept_changes(state, config);
     start = interpreter(config, options.line);
     if (!options.pngs.empty()) {
         std::error_code ec;
@@ -231,6 +230,7 @@ pc::Machine& boot_for_run(const RunOptions& options, pc::MachineConfig& config, 
         if (ec) throw Failure(EXIT_BAD_USAGE, "cannot make the folder " + options.pngs + ": " + ec.message());
         console_font();  // a missing font stops the run before it starts
     }
+    take_kept_changes(state, config);
     pc::boot(config, state);
     return pc::map_machine(state);
 }

@@ -298,3 +298,25 @@ TEST(New, ALinkOutOfTheDriveInPlaceOfTheInterpreterIsRefused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("C:\\COMMAND.COM is missing"), std::string::npos) << r.err;
 }
+
+TEST(Diskettes, MessagesNameThePathLookedAt) {
+    TestMachine m;
+    RunResult r = orvanpc({"insert", "A:", "diskettes/gone"}, m.folder());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("diskette diskettes/gone does not exist (looked at " + fs::current_path().string() +
+                         "/diskettes/gone)"),
+              std::string::npos)
+        << r.err;
+
+    // a folder that holds no machine is told so, and is left as it was
+    TempDir empty;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"eject", "A:"}, std::vector<std::string>{"screen"}}) {
+        r = orvanpc(args, empty.path());
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.err, "orvanpc: " + empty.path() + " holds no machine: " + empty.path() +
+                             "/machine.toml does not exist (orvanpc new DIR makes one)\n");
+        EXPECT_FALSE(exists(empty / "state"));
+    }
+    r = orvanpc({"eject", "A:"}, empty / "none");
+    EXPECT_EQ(r.err, "orvanpc: no machine folder " + empty / "none" + " (looked for " + empty / "none/machine.toml)\n");
+}

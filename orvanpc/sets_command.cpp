@@ -22,63 +22,15 @@ namespace fs = std::filesystem;
 
 namespace orvanpc {
 
-const char* const SETS_USAGE =
-    "       orvanpc sets [--type TYPE] [--images] [--stamp \"mm-dd-yyyy hh:mm:ss\"] [--fault F]... [--description FILE] DIR\n";
-
 namespace {
 
-[[noreturn]] void bad_usage(const std::string& message) {
-    throw Failure(EXIT_BAD_USAGE, "sets: " + message + "\nusage:\n" + SETS_USAGE);
-}
-
-struct Options {
-    std::string type = "1.2M";
-    bool images = false;
-    std::string stamp;  // empty: now
-    std::vector<Fault> faults;
-    std::string description;  // empty: the one built in
-    std::string dir;
-};
-
-Options parse(const std::vector<std::string>& args) {
-    Options o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 == args.size()) bad_usage(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--images") {
-            o.images = true;
-        } else if (a == "--type") {
-            const pc::DisketteType* t = pc::diskette_type(value());
-            if (!t) bad_usage("\"" + args[i] + "\" is no diskette type (360K, 720K, 1.2M or 1.44M)");
-            o.type = t->name;
-        } else if (a == "--stamp") {
-            o.stamp = value();
-        } else if (a == "--fault") {
-            o.faults.push_back(parse_fault(value()));
-        } else if (a == "--description") {
-            o.description = value();
-        } else if (a.size() > 1 && a[0] == '-') {
-            bad_usage("unknown option " + a);
-        } else if (o.dir.empty()) {
-            o.dir = a;
-        } else {
-            bad_usage("one folder only: " + a);
-        }
-    }
-    if (o.dir.empty()) bad_usage("name the folder to write the sets into");
-    return o;
-}
-
-// The stamp's moment: "mm-dd-yyyy hh:mm:ss", in DOS's years.
-std::tm stamp_time(const std::string& stamp) {
+// The stamp's moment: "mm-dd-yyyy hh:mm:ss", in DOS's years; false when it is no such moment.
+bool stamp_time(const std::string& stamp, std::tm& t) {
     const std::string form = "nn-nn-nnnn nn:nn:nn";
     bool ok = stamp.size() == form.size();
     for (size_t i = 0; ok && i < form.size(); ++i)
         ok = form[i] == 'n' ? std::isdigit(static_cast<unsigned char>(stamp[i])) != 0 : stamp[i] == form[i];
-    std::tm t{};
+    t = std::tm{};
     if (ok) {
         auto n = [&](size_t at, size_t len) { return std::stoi(stamp.substr(at, len)); };
         t.tm_mon = n(0, 2) - 1;
@@ -94,8 +46,7 @@ std::tm stamp_time(const std::string& stamp) {
         ok = t.tm_mon >= 0 && t.tm_mon < 12 && t.tm_mday >= 1 && t.tm_mday <= days[t.tm_mon] && year >= 1980 &&
              year <= 2107 && t.tm_hour < 24 && t.tm_min < 60 && t.tm_sec < 60;
     }
-    if (!ok) bad_usage("the stamp \"" + stamp + "\" is no time of the form mm-dd-yyyy hh:mm:ss from 1980 to 2107");
-    return t;
+    return ok;
 }
 
 std::string now_stamp() {
@@ -128,11 +79,21 @@ std::vector<SetDescription> described_sets(const std::string& file) {
 
 }  // namespace
 
-int sets_command(const std::vector<std::string>& args) {
-    Options o = parse(args);
+std::string stamp_problem(const std::string& stamp) {
+    std::tm t;
+    if (stamp_time(stamp, t)) return "";
+    return "the stamp \"" + stamp + "\" is no time of the form mm-dd-yyyy hh:mm:ss from 1980 to 2107";
+}
+
+int make_sets(const SetsOptions& o) {
     std::string stamp = o.stamp.empty() ? now_stamp() : o.stamp;
-    std::tm moment = stamp_time(stamp);
+    std::tm moment;
+    if (!stamp_time(stamp, moment)) throw Failure(EXIT_BAD_USAGE, stamp_problem(stamp));
+    const pc::DisketteType* t = pc::diskette_type(o.type);
+    if (!t) throw Failure(EXIT_BAD_USAGE, "\"" + o.type + "\" is no diskette type (360K, 720K, 1.2M or 1.44M)");
     const uint8_t type = pc::diskette_type_index(o.type);
+    std::vector<Fault> faults;
+    for (const std::string& f : o.faults) faults.push_back(parse_fault(f));
 
     fs::path dir = fs::absolute(o.dir).lexically_normal();
     if (dir.filename().empty()) dir = dir.parent_path();
@@ -147,7 +108,7 @@ int sets_command(const std::vector<std::string>& args) {
     } catch (const std::runtime_error& e) {
         throw Failure(o.description.empty() ? EXIT_CANNOT_RUN : EXIT_BAD_USAGE, e.what() + std::string("; nothing written"));
     }
-    apply_faults(plans, o.faults, o.images);
+    apply_faults(plans, faults, o.images);
 
     // Everything goes into a hidden folder beside DIR, which becomes DIR once it is whole; the
     // folders made to hold it go again with it when the run fails.

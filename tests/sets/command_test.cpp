@@ -21,7 +21,7 @@ TEST(SetsCommand, BadUsageWritesNothing) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"sets"}, "name the folder"},
+        {{"sets"}, "too few arguments: DIR is required"},
         {{"sets", "--type", "2.88M", "D"}, "\"2.88M\" is no diskette type"},
         {{"sets", "--type"}, "--type needs a value"},
         {{"sets", "--stamp", "1990-03-01 08:00:00", "D"}, "is no time of the form mm-dd-yyyy hh:mm:ss"},
@@ -30,7 +30,7 @@ TEST(SetsCommand, BadUsageWritesNothing) {
         {{"sets", "--stamp", "03-01-1990 24:00:00", "D"}, "is no time"},
         {{"sets", "--stamp", "02-29-1990 08:00:00", "D"}, "is no time"},
         {{"sets", "--compress", "D"}, "unknown option --compress"},
-        {{"sets", "D", "E"}, "one folder only: "},
+        {{"sets", "D", "E"}, "too many arguments: "},
     };
     TempDir dir;
     for (Case& c : cases) {
@@ -39,7 +39,7 @@ TEST(SetsCommand, BadUsageWritesNothing) {
         RunResult r = testing_support::orvanpc(c.args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("orvanpc sets [--type TYPE]"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Usage: orvanpc sets [OPTIONS] DIR"), std::string::npos) << r.err;
         EXPECT_TRUE(fs::is_empty(dir.path())) << c.message;
     }
 }

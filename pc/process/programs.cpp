@@ -37,7 +37,7 @@ const std::vector<std::string>& registered_names() {
         // the command interpreter and the stand-ins for the package's programs
         "COMMAND", "PKXARC", "TWO23", "RB4", "MARK", "RELEASE", "VLXREIDX", "VLXROPTS", "MAKEBAT", "PARMSHOW",
         // the PC's own test programs
-        "PCTEST", "KEYECHO",
+        "PCTEST", "KEYECHO", "DISKTEST",
     };
     return names;
 }

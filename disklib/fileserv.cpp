@@ -1,6 +1,5 @@
 #include "disklib/fileserv.h"
 
-#include <algorithm>
 
 #include "pc/program.h"
 
@@ -12,7 +11,6 @@ constexpr uint8_t CRITICAL_ERROR = 0x24;
 constexpr uint8_t ANSWER_IGNORE = 0, ANSWER_FAIL = 3;
 constexpr size_t FIND_RECORD = 43, FOUND_NAME_AT = 30, FOUND_NAME = 13;
 constexpr uint8_t ANY_ENTRY = 0x3F;         // files, hidden, system, label, directories, archive
-constexpr size_t LONGEST_TRANSFER = 32767;  // the largest count FILE.IO can give back
 constexpr size_t LONGEST_RECORD_NAME = 99;  // the longest record name the shell takes
 
 // The capture cells: one of FILE.DELETE and PATH.EXISTS, one of FILE.OPEN, FILE.FIND, FILE.IO
@@ -230,10 +228,10 @@ void FILE_FIND(std::string& pattern, int16_t& attribute, std::string& found, int
     attribute = record[21];
 }
 
-void FILE_IO(int16_t& handle, int16_t& operation, int32_t& position, int16_t& segment, std::string& buffer,
+void FILE_IO(int16_t& handle, int16_t& operation, int32_t& position, int16_t& segment, int16_t& offset,
              int16_t& count, int16_t& result) {
     CriticalCapture dos(Handler::io);
-    if ((operation != 0 && operation != 1) || segment != -1) {
+    if (operation != 0 && operation != 1) {
         result = 3;
         return;
     }
@@ -246,21 +244,14 @@ void FILE_IO(int16_t& handle, int16_t& operation, int32_t& position, int16_t& se
         result = dos.call(seek);
         if (result != 0) return;
     }
-    size_t n = std::min({size_t(uint16_t(count)), buffer.size(), LONGEST_TRANSFER});
-    pc::Memory& mem = pc::memory();
-    bool writing = operation == 1;
-    if (writing) mem.write(pc::DATA_SEGMENT, dataseg::TRANSFER, buffer.data(), n);
     pc::Regs r;
-    r.ax = writing ? 0x4000 : 0x3F00;
+    r.ax = operation == 1 ? 0x4000 : 0x3F00;
     r.bx = uint16_t(handle);
-    r.cx = uint16_t(n);
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = dataseg::TRANSFER;
+    r.cx = uint16_t(count);
+    r.ds = segment == -1 ? pc::DATA_SEGMENT : uint16_t(segment);
+    r.dx = uint16_t(offset);
     result = dos.call(r);
-    if (result != 0) return;
-    size_t done = std::min<size_t>(r.ax, n);
-    if (!writing) mem.read(pc::DATA_SEGMENT, dataseg::TRANSFER, buffer.data(), done);
-    count = int16_t(done);
+    if (result == 0) count = int16_t(r.ax);
 }
 
 }  // namespace orvan

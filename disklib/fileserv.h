@@ -39,8 +39,8 @@ constexpr uint16_t NET_REQUEST = 0x0700;  // a NetWare request buffer (256 bytes
 constexpr uint16_t NET_REPLY = 0x0800;    // a NetWare reply buffer (1024 bytes: room for any
                                           // length a reply's length word may claim)
 constexpr uint16_t NET_REPLY_SIZE = 0x0400;
-constexpr uint16_t TRANSFER = 0x1000;     // file transfers (FILE.IO, the run time's statements)
-constexpr uint16_t TRANSFER_SIZE = 0x8000;
+constexpr uint16_t TRANSFER = 0x1000;     // file transfers: the buffer the callers of FILE.IO hand
+constexpr uint16_t TRANSFER_SIZE = 0x8000;  // it (32K), and the run time's statements within one call
 constexpr uint16_t WORK_ARRAY = 0x9000;   // the work array: 12001 words (24002 bytes)
 constexpr uint16_t FREE_AREA = 0xEE00;
 }  // namespace dataseg
@@ -139,17 +139,13 @@ void FILE_OPEN(int16_t& mode, std::string& name, int16_t& access, int16_t& attri
 // attribute is the entry's attribute byte. Any other operation gives 1.
 void FILE_FIND(std::string& pattern, int16_t& attribute, std::string& found, int16_t& operation, int16_t& result);
 
-// FILE.IO: operation 0 reads, 1 writes count bytes between the file and buffer (3Fh, 40h), after
-// moving the file pointer to position from the start (42h) unless position is 0 (then the
-// transfer goes on at the current position). On success count is the number of bytes transferred;
-// on failure it is left unchanged. Another operation gives 3.
-//
-// The buffer is the caller's text, which the service hands DOS in the data segment's transfer
-// area: segment -1 (the program's data segment, the only value callers pass). Any other segment
-// gives 3 and does nothing. The count is taken unsigned, as DOS takes CX, and a transfer never
-// reaches beyond the caller's text nor beyond 32767 bytes (the largest count the argument can give
-// back): a larger count moves that many.
-void FILE_IO(int16_t& handle, int16_t& operation, int32_t& position, int16_t& segment, std::string& buffer,
+// FILE.IO: operation 0 reads, 1 writes count bytes (taken unsigned, as DOS takes CX) between the
+// file and the caller's buffer at segment:offset (3Fh, 40h), after moving the file pointer to
+// position from the start (42h) unless position is 0 (then the transfer goes on at the current
+// position). Segment -1 is the program's data segment (the only value callers pass), where
+// dataseg::TRANSFER is the buffer of file transfers. On success count is the number of bytes
+// transferred; on failure it is left unchanged. Another operation gives 3.
+void FILE_IO(int16_t& handle, int16_t& operation, int32_t& position, int16_t& segment, int16_t& offset,
              int16_t& count, int16_t& result);
 
 }  // namespace orvan

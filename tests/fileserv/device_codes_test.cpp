@@ -76,11 +76,10 @@ TEST_F(DeviceCodes, EachServiceGivesTheDeviceCodeItsHandlerRecorded) {
         EXPECT_EQ(open_there(handle), expected_counting) << "FILE.OPEN";
         ASSERT_EQ(open_there(handle), 0);
 
-        std::string buffer(4, '\0');
-        int16_t operation = 0, segment = -1, count = 4, result = -1;
+        int16_t operation = 0, segment = -1, offset = int16_t(dataseg::TRANSFER), count = 4, result = -1;
         int32_t position = 0;
         trouble.device = code;
-        FILE_IO(handle, operation, position, segment, buffer, count, result);
+        FILE_IO(handle, operation, position, segment, offset, count, result);
         EXPECT_EQ(result, expected_counting) << "FILE.IO";
         EXPECT_EQ(count, 4) << "FILE.IO keeps the count";
         EXPECT_EQ(trouble.answers.back(), 0) << "FILE.IO's handler ignores";
@@ -114,15 +113,14 @@ TEST_F(DeviceCodes, EachServiceGivesTheDeviceCodeItsHandlerRecorded) {
 TEST_F(DeviceCodes, ATransferDosRefusesWithCodeZeroGives511) {
     int16_t handle = 0;
     ASSERT_EQ(open_there(handle), 0);
-    std::string buffer(4, '\0');
-    int16_t operation = 0, segment = -1, count = 4, result = -1;
+    int16_t operation = 0, segment = -1, offset = int16_t(dataseg::TRANSFER), count = 4, result = -1;
     int32_t position = 0;
     trouble.refuse_zero = true;
-    FILE_IO(handle, operation, position, segment, buffer, count, result);
+    FILE_IO(handle, operation, position, segment, offset, count, result);
     EXPECT_EQ(result, RC_IO_REFUSED);
     position = 3;
     trouble.refuse_zero = true;
-    FILE_IO(handle, operation, position, segment, buffer, count, result);
+    FILE_IO(handle, operation, position, segment, offset, count, result);
     EXPECT_EQ(result, RC_IO_REFUSED) << "the move, too";
 
     std::string name = std::string("C:\\NEW.DAT") + '\0';

@@ -41,9 +41,14 @@ protected:
         FILE_OPEN(mode, none, access, attribute, handle, result);
         return result;
     }
+    // FILE.IO as its callers use it: buffer in the data segment's transfer area (put there before
+    // a write, taken from there after a read).
     int16_t io(int16_t handle, int16_t operation, int32_t position, std::string& buffer, int16_t& count) {
-        int16_t segment = -1, result = -1;
-        FILE_IO(handle, operation, position, segment, buffer, count, result);
+        pc::Memory& mem = pc::machine().mem;
+        mem.write(pc::DATA_SEGMENT, dataseg::TRANSFER, buffer.data(), buffer.size());
+        int16_t segment = -1, offset = int16_t(dataseg::TRANSFER), result = -1;
+        FILE_IO(handle, operation, position, segment, offset, count, result);
+        mem.read(pc::DATA_SEGMENT, dataseg::TRANSFER, buffer.data(), buffer.size());
         return result;
     }
     int16_t erase(std::string name) {
@@ -143,21 +148,31 @@ TEST_F(Files, FileIoReadsAtThePositionOrGoesOnWhereTheLastTransferEnded) {
     EXPECT_EQ(m.read("C:\\DATA.BIN"), bytes.substr(0, 20) + "12345" + bytes.substr(25));
 }
 
-TEST_F(Files, FileIoNeverReachesBeyondTheCallersBuffer) {
-    m.write("C:\\DATA.BIN", std::string(1000, 'x'));
+TEST_F(Files, FileIoTransfersAtTheSegmentAndOffsetGiven) {
+    m.write("C:\\DATA.BIN", "0123456789");
     int16_t handle = 0;
     ASSERT_EQ(open(0, "C:\\DATA.BIN", handle), 0);
-    std::string small(10, '.');
-    for (int16_t asked : {int16_t(500), int16_t(-1)}) {  // -1: 65535 as DOS takes CX
-        int16_t count = asked;
-        EXPECT_EQ(io(handle, 0, 1, small, count), 0);
-        EXPECT_EQ(count, 10);
-        EXPECT_EQ(small, std::string(10, 'x'));
+    pc::Memory& mem = pc::machine().mem;
+    constexpr uint16_t ELSEWHERE = 0x2400;  // a segment of the program's own beyond its data segment
+    struct Case {
+        int16_t segment, offset;
+        uint16_t at_segment;
+    } cases[] = {{-1, 0x0700, pc::DATA_SEGMENT}, {int16_t(ELSEWHERE), 0x10, ELSEWHERE}};
+    for (const Case& c : cases) {
+        mem.write(c.at_segment, uint16_t(c.offset), "..........", 10);
+        int16_t operation = 0, segment = c.segment, offset = c.offset, count = -1, result = -1;  // -1: 65535
+        int32_t position = 4;
+        FILE_IO(handle, operation, position, segment, offset, count, result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(count, 6) << "what the file held from position 4";
+        char got[10];
+        mem.read(c.at_segment, uint16_t(c.offset), got, 10);
+        EXPECT_EQ(std::string(got, 10), "456789....");
     }
     EXPECT_EQ(close(handle), 0);
 }
 
-TEST_F(Files, FileIoRefusesOtherOperationsAndSegmentsAndGivesDosRefusals) {
+TEST_F(Files, FileIoRefusesOtherOperationsAndGivesDosRefusals) {
     m.write("C:\\DATA.BIN", "data");
     int16_t handle = 0;
     ASSERT_EQ(open(0, "C:\\DATA.BIN", handle), 0);
@@ -167,13 +182,7 @@ TEST_F(Files, FileIoRefusesOtherOperationsAndSegmentsAndGivesDosRefusals) {
         EXPECT_EQ(io(handle, operation, 0, buffer, count), 3);
         EXPECT_EQ(count, 4);
     }
-    int16_t count = 4, operation = 0, segment = int16_t(0xB800), result = 0;
-    int32_t position = 0;
-    FILE_IO(handle, operation, position, segment, buffer, count, result);
-    EXPECT_EQ(result, 3) << "only the data segment";
-    EXPECT_EQ(buffer, "....");
-
-    count = 4;
+    int16_t count = 4;
     EXPECT_EQ(io(handle, 1, 0, buffer, count), RC_DOS + 5) << "written through a handle opened to read";
     EXPECT_EQ(count, 4);
     EXPECT_EQ(close(handle), 0);

@@ -67,10 +67,15 @@ void close_file(int16_t handle) {
     FILE_OPEN(mode, none, access, attribute, handle, result);
 }
 
+// FILE.IO with buffer in the data segment's transfer area (put there before a write, taken from
+// there after a read).
 int16_t transfer(int16_t handle, int16_t operation, std::string& buffer, int16_t& count) {
-    int16_t segment = -1, result = 0;
+    pc::Memory& mem = pc::memory();
+    mem.write(pc::DATA_SEGMENT, dataseg::TRANSFER, buffer.data(), buffer.size());
+    int16_t segment = -1, offset = int16_t(dataseg::TRANSFER), result = 0;
     int32_t position = 0;
-    FILE_IO(handle, operation, position, segment, buffer, count, result);
+    FILE_IO(handle, operation, position, segment, offset, count, result);
+    mem.read(pc::DATA_SEGMENT, dataseg::TRANSFER, buffer.data(), buffer.size());
     return result;
 }
 

@@ -51,7 +51,7 @@ TEST_F(OnThePc, DeviceErrorsComeBackAsResultCodesWithoutAPrompt) {
     EXPECT_TRUE(s.contains("DELETE 339\n")) << "protected: DOS's refusal after the failed call\n" << s;
     EXPECT_TRUE(s.contains("READ 0 4 128\n")) << "damaged: a data error\n" << s;
     EXPECT_TRUE(s.contains("READ 0 0 4 good\n")) << s;
-    EXPECT_TRUE(s.contains("LABEL 2 \n") || s.contains("LABEL 2\n")) << s;
+    EXPECT_TRUE(s.contains("LABEL 2\n")) << s;
     EXPECT_TRUE(s.contains("LABEL 0 ORVANSYS001\n")) << s;
     EXPECT_FALSE(s.contains("Abort")) << s;
 }

@@ -109,7 +109,7 @@ const std::vector<std::string>& registered_names() {
         // every program of the package's release 3, as its diskette sets carry them
         "ORVAN3",
         // the PC's own test programs
-        "PCTEST", "KEYECHO",
+        "PCTEST", "KEYECHO", "DISKTEST",
     };
     return names;
 }

@@ -36,6 +36,7 @@ struct MachineConfig {
     int floppy_drives = 1;
     std::optional<uint16_t> equipment;
     uint32_t free_memory = 400000;
+    int files = 20;                   // CONFIG.SYS's FILES=: files and devices open on the machine at once
     std::optional<std::string> clock; // "1990-03-01T08:00:00"
     std::vector<DriveConfig> drives;
     std::vector<FloppyConfig> floppies;

@@ -8,13 +8,15 @@
 namespace pc {
 
 constexpr char KERNEL_MAGIC[8] = {'O', 'R', 'V', 'A', 'N', 'P', 'C', '1'};
-constexpr uint32_t KERNEL_VERSION = 4;
+constexpr uint32_t KERNEL_VERSION = 5;
 
 constexpr int DRIVE_COUNT = 26;
 constexpr int HOST_PATH_MAX = 512;
 constexpr int DOS_PATH_MAX = 67;   // "\" + 64 characters + room for the terminator
 constexpr int MAX_DEPTH = 24;      // nested programs (parent waiting for child)
-constexpr int HANDLES = 20;
+constexpr int HANDLES = 20;         // a program's handle table as DOS starts it, and what a child inherits
+constexpr int SYSTEM_FILES = 255;  // DOS 3.3's largest FILES=
+constexpr uint8_t NO_SYSTEM_FILE = 0xFF;
 constexpr int ENV_MAX = 4096;
 constexpr int CHAIN_MAX = 32768;
 
@@ -39,7 +41,7 @@ struct HandleSlot {
     uint8_t device;                  // 0 file, 1 CON, 2 NUL
     uint8_t drive;                   // 0 = A:
     uint8_t access;                  // open mode byte of 3Dh
-    uint8_t reserved;
+    uint8_t system_file;             // its entry of the system file table (NO_SYSTEM_FILE: none)
     char path[DOS_PATH_MAX + 14];    // canonical DOS path of the file
 };
 
@@ -54,6 +56,8 @@ struct ProcessSlot {
     HandleSlot handles[HANDLES];
 };
 
+static_assert(MAX_DEPTH <= 32, "a system file's holders are a bit for each depth");
+
 struct Kernel {
     char magic[8];
     uint32_t version;
@@ -65,6 +69,7 @@ struct Kernel {
     uint8_t netware_shell;
     uint8_t fixed_clock;
     uint32_t free_memory;            // bytes a program finds free
+    uint8_t files;                   // FILES=: the entries the system file table has
     uint32_t resident_bytes;         // held by resident programs
     int64_t clock_start;             // PC time at boot, seconds since 1970 (local, no zone)
     int64_t host_start_ns;           // host monotonic clock at boot
@@ -75,6 +80,11 @@ struct Kernel {
     uint8_t break_flag;
     uint8_t netware_lock_mode;
     DriveSlot drives[DRIVE_COUNT];
+
+    // DOS's system file table: an entry for every file or device open on the machine, whichever
+    // of its programs' handles lead to it; each entry's holders, a bit for the program at each
+    // depth (a child holds what it inherited). 0: free.
+    uint32_t system_files[SYSTEM_FILES];
 
     // the running programs, outermost first; depth is the index of the running one
     int32_t depth;

@@ -87,6 +87,7 @@ void init_kernel(Kernel& k, const MachineConfig& config) {
     k.floppy_drives = uint8_t(config.floppy_drives);
     k.netware_shell = config.netware_shell;
     k.free_memory = config.free_memory;
+    k.files = uint8_t(config.files);
     k.fixed_clock = config.clock.has_value();
     k.clock_start = config.clock ? parse_clock(*config.clock) : host_local_now();
     k.host_start_ns = host_monotonic_ns();

@@ -1,122 +1,21 @@
 // machine.toml: read with toml++, every value checked, every fault reported with its line.
 #include "pc/config.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "pc/bios/bios.h"
 #include "pc/kernel.h"
+#include "pc/toml_reader.h"
 
 namespace fs = std::filesystem;
 
 namespace pc {
 
 namespace {
-
-const char* type_name(toml::node_type t) {
-    switch (t) {
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::string: return "a text";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a number with a fraction";
-    case toml::node_type::boolean: return "true or false";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date and time";
-    default: return "nothing";
-    }
-}
-
-// One machine.toml being read: where it is, and how to complain about a value in it.
-struct Reader {
-    std::string file;        // as the user named it
-    fs::path machine;        // absolute machine folder
-
-    [[noreturn]] void fail(const toml::node& n, const std::string& reason) const {
-        throw ConfigError(file, int(n.source().begin.line), reason);
-    }
-    [[noreturn]] void wrong_type(const toml::node& n, const std::string& name, const char* wanted) const {
-        fail(n, name + " must be " + wanted + ", not " + type_name(n.type()));
-    }
-
-    int64_t integer(const toml::node& n, const std::string& name, int64_t lo, int64_t hi) const {
-        auto v = n.value_exact<int64_t>();
-        if (!v) wrong_type(n, name, "an integer");
-        if (*v < lo || *v > hi)
-            fail(n, name + " must be " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " +
-                        std::to_string(*v));
-        return *v;
-    }
-    std::string text(const toml::node& n, const std::string& name) const {
-        auto v = n.value_exact<std::string>();
-        if (!v) wrong_type(n, name, "a text");
-        return *v;
-    }
-    bool boolean(const toml::node& n, const std::string& name) const {
-        auto v = n.value_exact<bool>();
-        if (!v) wrong_type(n, name, "true or false");
-        return *v;
-    }
-    const toml::table& table(const toml::node& n, const std::string& name) const {
-        if (!n.is_table()) wrong_type(n, name, "a table");
-        return *n.as_table();
-    }
-
-    // A path relative to the machine folder, made absolute.
-    std::string host_path(const std::string& rel) const {
-        std::string p = (machine / rel).lexically_normal().string();
-        while (p.size() > 1 && p.back() == '/') p.pop_back();
-        return p;
-    }
-    // The host path of a folder or diskette, which the kernel keeps in a slot of HOST_PATH_MAX.
-    std::string kept_path(const toml::node& n, const std::string& name, const std::string& rel) const {
-        std::string p = host_path(rel);
-        if (p.size() >= size_t(HOST_PATH_MAX))
-            fail(n, name + " \"" + rel + "\" is longer than " + std::to_string(HOST_PATH_MAX - 1) +
-                        " characters as a host path");
-        return p;
-    }
-    // A size as text ("32M") or as a number of bytes.
-    uint64_t size(const toml::node& n, const std::string& name) const {
-        if (auto bytes = n.value_exact<int64_t>()) {
-            if (*bytes <= 0) fail(n, name + " must be more than 0 bytes");
-            return uint64_t(*bytes);
-        }
-        std::string t = text(n, name);
-        auto bytes = parse_size(t);
-        if (!bytes) fail(n, name + " \"" + t + "\" is no size (say \"32M\", \"1440K\" or a number of bytes)");
-        if (*bytes == 0) fail(n, name + " must be more than 0 bytes");
-        return *bytes;
-    }
-    // A folder that must exist.
-    std::string folder(const toml::node& n, const std::string& name) const {
-        std::string rel = text(n, name);
-        std::string p = kept_path(n, name, rel);
-        std::error_code ec;
-        if (!fs::exists(p, ec)) fail(n, name + " \"" + rel + "\" does not exist");
-        if (!fs::is_directory(p, ec)) fail(n, name + " \"" + rel + "\" is no folder");
-        return p;
-    }
-    // A diskette: a diskette folder or an .img/.ima image file.
-    std::string diskette(const toml::node& n, const std::string& name) const {
-        std::string rel = text(n, name);
-        std::string p = kept_path(n, name, rel);
-        std::string why = diskette_problem(p);
-        if (!why.empty()) fail(n, name + " \"" + rel + "\" " + why);
-        return p;
-    }
-    void unknown(const toml::node& n, const std::string& key, const std::string& where) const {
-        fail(n, "unknown key \"" + key + "\" in " + where);
-    }
-};
 
 // Letter of a [drive.X] or [floppy.X] table, upper case, or 0 when the name is no single letter.
 char table_letter(std::string_view name) {
@@ -134,7 +33,7 @@ bool valid_clock(const std::string& s) {
     return valid_dos_date(y, mo, d) && h <= 23 && mi <= 59 && se <= 59;
 }
 
-void read_pc(const Reader& r, const toml::table& t, MachineConfig& c, bool& floppies_given) {
+void read_pc(const TomlReader& r, const toml::table& t, MachineConfig& c, bool& floppies_given) {
     for (auto&& [k, v] : t) {
         std::string key(k.str());
         if (key == "display") {
@@ -172,7 +71,7 @@ void read_pc(const Reader& r, const toml::table& t, MachineConfig& c, bool& flop
     }
 }
 
-DriveConfig read_drive(const Reader& r, char letter, const toml::table& t) {
+DriveConfig read_drive(const TomlReader& r, char letter, const toml::table& t) {
     DriveConfig d;
     d.letter = letter;
     std::string where = std::string("[drive.") + letter + "]";
@@ -210,7 +109,7 @@ DriveConfig read_drive(const Reader& r, char letter, const toml::table& t) {
 
 // A stack of diskettes: a list of them, or a folder whose diskettes (folders and images) are
 // taken in the order of their names, numbers by their value.
-std::vector<std::string> read_stack(const Reader& r, const toml::node& v) {
+std::vector<std::string> read_stack(const TomlReader& r, const toml::node& v) {
     std::vector<std::string> stack;
     if (const toml::array* a = v.as_array()) {
         for (auto&& item : *a) stack.push_back(r.diskette(item, "stack entry"));
@@ -228,7 +127,7 @@ std::vector<std::string> read_stack(const Reader& r, const toml::node& v) {
     return stack;
 }
 
-FloppyConfig read_floppy(const Reader& r, char letter, const toml::table& t) {
+FloppyConfig read_floppy(const TomlReader& r, char letter, const toml::table& t) {
     FloppyConfig f;
     f.letter = letter;
     std::string where = std::string("[floppy.") + letter + "]";
@@ -249,7 +148,7 @@ FloppyConfig read_floppy(const Reader& r, char letter, const toml::table& t) {
     return f;
 }
 
-Rb4Config read_rb4(const Reader& r, const toml::table& t) {
+Rb4Config read_rb4(const TomlReader& r, const toml::table& t) {
     Rb4Config b;
     for (auto&& [k, v] : t) {
         std::string key(k.str());
@@ -304,22 +203,12 @@ std::string diskette_problem(const std::string& host_path) {
 }
 
 MachineConfig load_config(const std::string& machine_dir) {
-    Reader r;
+    TomlReader r;
     r.file = (fs::path(machine_dir) / "machine.toml").string();
     std::error_code ec;
     if (!fs::is_directory(machine_dir, ec)) throw ConfigError(machine_dir, 0, "no such machine folder");
-    r.machine = fs::absolute(machine_dir, ec).lexically_normal();
-    std::ifstream in(r.file, std::ios::binary);
-    if (!in) throw ConfigError(r.file, 0, "cannot read machine.toml (orvanpc new DIR makes a machine folder)");
-    std::ostringstream text;
-    text << in.rdbuf();
-
-    toml::table root;
-    try {
-        root = toml::parse(text.str(), r.file);
-    } catch (const toml::parse_error& e) {
-        throw ConfigError(r.file, int(e.source().begin.line), e.description().data());
-    }
+    r.base = fs::absolute(machine_dir, ec).lexically_normal();
+    toml::table root = r.parse("cannot read machine.toml (orvanpc new DIR makes a machine folder)");
 
     MachineConfig c;
     c.folder = r.host_path(".");
@@ -352,6 +241,7 @@ MachineConfig load_config(const std::string& machine_dir) {
         } else if (key == "netware") {
             for (auto&& [nk, nv] : r.table(v, "[netware]")) {
                 if (nk.str() == "shell") c.netware_shell = r.boolean(nv, "shell");
+                else if (nk.str() == "server") c.netware_server = load_server(r.folder(nv, "server"));
                 else r.unknown(nv, std::string(nk.str()), "[netware]");
             }
         } else {
@@ -408,6 +298,7 @@ type = "1.2M"
 
 # [netware]               # a NetWare shell and its server
 # shell = true
+# server = "../server"    # a server folder (several machines may name one), with its server.toml
 )";
 }
 

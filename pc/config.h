@@ -30,6 +30,29 @@ struct Rb4Config {
     uint16_t word = 0x0001;
 };
 
+// A volume of a NetWare server (server.toml's [[volume]]); its number is its place in the list.
+struct VolumeConfig {
+    std::string name;                 // "SYS": upper case, 1 to 15 characters
+    std::string folder;               // absolute host path, inside the server folder
+    uint16_t blocks = 0;              // total, of 4096 bytes
+    uint16_t free_directory_entries = 0;
+    bool free_space_invalid = false;  // 36h on its drives answers "invalid drive"
+};
+
+// Rights of their own for one directory (server.toml's [rights]).
+struct RightsConfig {
+    size_t volume = 0;                // index into the volumes
+    std::string path;                 // "\ORVAN\DATA1", "\" for the volume's root
+    uint8_t mask = 255;
+};
+
+// A NetWare file server: the server folder that machine.toml's [netware] server names.
+struct ServerConfig {
+    std::string folder;               // absolute
+    std::vector<VolumeConfig> volumes;
+    std::vector<RightsConfig> rights;
+};
+
 struct MachineConfig {
     std::string folder;               // the machine folder, absolute
     bool mono = false;
@@ -42,6 +65,7 @@ struct MachineConfig {
     std::vector<FloppyConfig> floppies;
     std::optional<Rb4Config> rb4;
     bool netware_shell = false;
+    std::optional<ServerConfig> netware_server;
 };
 
 // A fault in machine.toml: the file, the line (0 when none applies) and the reason.
@@ -56,6 +80,9 @@ struct ConfigError : std::runtime_error {
 // Reads DIR/machine.toml; throws ConfigError for an unknown key, a wrong type, a missing folder or
 // a size that does not parse.
 MachineConfig load_config(const std::string& machine_dir);
+
+// Reads DIR/server.toml, the description of a NetWare server folder, with the same faults.
+ServerConfig load_server(const std::string& server_dir);
 
 // Why a host path cannot be a diskette ("does not exist", "is neither a diskette folder nor an
 // .img or .ima image"), or "" when it is a diskette folder or an image file.

@@ -8,7 +8,7 @@
 namespace pc {
 
 constexpr char KERNEL_MAGIC[8] = {'O', 'R', 'V', 'A', 'N', 'P', 'C', '1'};
-constexpr uint32_t KERNEL_VERSION = 5;
+constexpr uint32_t KERNEL_VERSION = 6;
 
 constexpr int DRIVE_COUNT = 26;
 constexpr int HOST_PATH_MAX = 512;
@@ -20,12 +20,21 @@ constexpr uint8_t NO_SYSTEM_FILE = 0xFF;
 constexpr int ENV_MAX = 4096;
 constexpr int CHAIN_MAX = 32768;
 
+// The NetWare server as boot read it from its server folder, and this workstation's mappings.
+constexpr int NETWARE_VOLUMES = 21;      // volume numbers 0 to 20
+constexpr int VOLUME_NAME_MAX = 15;
+constexpr int NETWARE_RIGHTS = 256;      // directories with rights of their own
+constexpr int NETWARE_PATH_MAX = 255;    // a directory's path on its volume, "\ORVAN\DATA1"
+constexpr int NETWARE_DRIVES = 32;       // A: to Z: and NetWare's six temporary letters after Z
+constexpr uint32_t NETWARE_BLOCK = 4096; // bytes in a volume block
+
 enum class DriveKind : uint8_t { none = 0, folder = 1, floppy = 2 };
 enum class DisplayKind : uint8_t { colour = 0, mono = 1 };
 
 struct DriveSlot {
     DriveKind kind;
-    uint8_t network;                 // a NetWare volume mapped to this letter
+    uint8_t network;                 // a network drive (machine.toml, or a NetWare volume mapped)
+    uint8_t free_space_invalid;      // 36h answers "invalid drive", as some shells did for volumes
     uint16_t cluster;                // bytes per cluster
     uint32_t capacity_kb;            // hard disks: capacity in KiB (floppies: from the diskette)
     uint8_t floppy_type;             // floppies: 0 360K, 1 720K, 2 1.2M, 3 1.44M
@@ -54,6 +63,31 @@ struct ProcessSlot {
     uint8_t tail[128];               // command tail, count byte first, as at PSP:0080
     char env[ENV_MAX];               // NAME=VALUE\0 ... \0
     HandleSlot handles[HANDLES];
+};
+
+// A volume of the server: its number is its index.
+struct VolumeSlot {
+    char name[VOLUME_NAME_MAX + 1];  // "SYS"; "" = no volume has this number
+    uint16_t blocks;                 // total, of NETWARE_BLOCK bytes
+    uint16_t free_directory_entries;
+    uint8_t free_space_invalid;      // its drives answer 36h as an invalid drive
+    char host[HOST_PATH_MAX];        // its folder
+};
+
+// The operator's effective rights in a directory and, unless one of them has its own, below it.
+struct RightsSlot {
+    uint8_t volume;
+    uint8_t mask;
+    char path[NETWARE_PATH_MAX + 1]; // "\ORVAN\DATA1", "\" for the volume's root
+};
+
+// The NetWare directory handle of one drive letter (index 0 = A:): the directory it was mapped
+// to, which relative paths of requests with this handle start from.
+struct DirectoryHandle {
+    uint8_t number;                  // 1 to 255; 0 = the drive has no handle
+    uint8_t temporary;               // allocated by 13h rather than 12h
+    uint8_t volume;
+    char path[DOS_PATH_MAX + 1];     // "\ORVAN"
 };
 
 static_assert(MAX_DEPTH <= 32, "a system file's holders are a bit for each depth");
@@ -85,6 +119,12 @@ struct Kernel {
     // of its programs' handles lead to it; each entry's holders, a bit for the program at each
     // depth (a child holds what it inherited). 0: free.
     uint32_t system_files[SYSTEM_FILES];
+
+    // the NetWare server and this workstation's directory handles
+    VolumeSlot netware_volumes[NETWARE_VOLUMES];
+    uint16_t netware_rights_count;
+    RightsSlot netware_rights[NETWARE_RIGHTS];
+    DirectoryHandle netware_handles[NETWARE_DRIVES];
 
     // the running programs, outermost first; depth is the index of the running one
     int32_t depth;

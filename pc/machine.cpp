@@ -110,6 +110,25 @@ void init_kernel(Kernel& k, const MachineConfig& config) {
         set_slot_text(s.host, f.disk);
     }
     for (DriveSlot& s : k.drives) set_slot_text(s.cwd, "\\");
+    if (config.netware_server) {
+        const ServerConfig& server = *config.netware_server;
+        for (size_t n = 0; n < server.volumes.size() && n < size_t(NETWARE_VOLUMES); ++n) {
+            const VolumeConfig& v = server.volumes[n];
+            VolumeSlot& s = k.netware_volumes[n];
+            set_slot_text(s.name, v.name);
+            s.blocks = v.blocks;
+            s.free_directory_entries = v.free_directory_entries;
+            s.free_space_invalid = v.free_space_invalid;
+            set_slot_text(s.host, v.folder);
+        }
+        for (const RightsConfig& given : server.rights) {
+            if (k.netware_rights_count == NETWARE_RIGHTS) break;
+            RightsSlot& s = k.netware_rights[k.netware_rights_count++];
+            s.volume = uint8_t(given.volume);
+            s.mask = given.mask;
+            set_slot_text(s.path, given.path);
+        }
+    }
     k.current_drive = 2;
     if (k.drives[2].kind == DriveKind::none) {
         for (int i = 0; i < DRIVE_COUNT; ++i)

@@ -10,8 +10,10 @@ namespace pc {
 
 namespace {
 
-// LASTDRIVE: E, or the highest drive the machine has.
+// LASTDRIVE: E, or the highest drive the machine has; with a NetWare shell Z, as every letter
+// may become a network drive.
 uint8_t logical_drives() {
+    if (machine().kernel->netware_shell) return DRIVE_COUNT;
     uint8_t last = 5;
     for (int i = 0; i < DRIVE_COUNT; ++i)
         if (machine().kernel->drives[i].kind != DriveKind::none) last = std::max<uint8_t>(last, uint8_t(i + 1));
@@ -26,12 +28,13 @@ void select_disk(Regs& r) {
 }
 
 // 36h: DL the drive (0 the current one, 1 = A:); AX sectors per cluster, BX free clusters,
-// CX bytes per sector, DX clusters; AX = FFFFh for a drive that does not exist or cannot answer.
+// CX bytes per sector, DX clusters; AX = FFFFh for a drive that does not exist or cannot answer,
+// and for a network volume that its server says answers so.
 void free_space(Regs& r) {
     int drive = r.dl() == 0 ? machine().kernel->current_drive : r.dl() - 1;
     Drive* d = machine().drive(drive);
     SpaceInfo info;
-    if (!d || !with_critical(drive, [&] { return d->space(info); }).ok() || info.sectors_per_cluster == 0) {
+    if (!d || machine().kernel->drives[drive].free_space_invalid || !with_critical(drive, [&] { return d->space(info); }).ok() || info.sectors_per_cluster == 0) {
         r.ax = 0xFFFF;
         return;
     }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <map>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/services.h"
+#include "pc/dos_time.h"
 
 namespace pc {
 
@@ -213,15 +213,7 @@ void handles_from_slot(const ProcessSlot& slot) {
     }
 }
 
-void dos_stamp_now(uint16_t& time, uint16_t& date) {
-    time_t now = time_t(clock_now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    if (tm.tm_year < 80) tm = std::tm{0, 0, 0, 1, 0, 80};  // DOS dates start in 1980
-    if (tm.tm_year > 207) tm = std::tm{58, 59, 23, 31, 11, 207};
-    time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-    date = uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-}
+void dos_stamp_now(uint16_t& time, uint16_t& date) { pack_dos_time(clock_calendar(), time, date); }
 
 uint8_t resolve_for_service(const std::string& name, ResolvedPath& out, Drive*& drive, bool wildcards) {
     uint8_t e = resolve_path(name, out, wildcards);

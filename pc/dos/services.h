@@ -30,6 +30,12 @@ void handles_to_slot(ProcessSlot& slot);
 void handles_from_slot(const ProcessSlot& slot);
 // netware/shell.cpp: the NetWare shell's functions (B4h-F3h); plain DOS answers AL = 0
 void netware_shell(Regs& r);
+// netware/volumes.cpp: DAh volume statistics
+void netware_volume_statistics(Regs& r);
+// netware/directories.cpp: E9h a drive's directory handle, E2h directory services (rights,
+// drive mappings, volume information)
+void netware_directory_handle(Regs& r);
+void netware_directory_services(Regs& r);
 // locking.cpp: 5Ch record locking
 void dos_locking(Regs& r);
 // netware/records.cpp: the logical records, D0h-D5h (log, lock, release, clear)

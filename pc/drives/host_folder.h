@@ -2,10 +2,11 @@
 // diskette) its diskette folders.
 //
 // DOS sees the host names that are valid 8.3 names, in upper case; it finds them in any case and
-// creates new ones in upper case. Nothing outside the folder is reachable: a symbolic link that
-// leads out of it counts as absent. DOS attributes live in the extended attribute user.DOSATTRIB
-// as hex text ("0x21"), the form Samba and Wine read; read-only is also the host's write
-// permission, so that it survives where a file system keeps no extended attributes.
+// creates new ones in upper case (host_names.h). Nothing outside the folder is reachable: a
+// symbolic link that leads out of it counts as absent. DOS attributes live in the extended
+// attribute user.DOSATTRIB and in the host's write permission (host_attributes.h); time stamps
+// are the host's modification times in local time (pc/dos_time.h); free space is the capacity
+// less what the folder holds (host_space.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "pc/drives/drive.h"
+#include "pc/drives/host_names.h"
+#include "pc/drives/host_space.h"
 
 namespace pc {
 
@@ -23,14 +26,11 @@ struct DisketteRules {
     std::string settings_file;        // a host file in the root that belongs to the PC, not the diskette
 };
 
-struct HostVolume;  // the folder, its space figure and its name caches, shared with open files
-
 class HostFolder : public Drive {
 public:
     // capacity and cluster in bytes; the cluster is made a multiple of 512, at least 512.
     HostFolder(const std::string& folder, uint64_t capacity, uint32_t cluster, std::string label,
                DisketteRules rules = {});
-    ~HostFolder() override;
 
     Status list(const DosPath& dir, std::vector<DirEntry>& out) override;
     Status stat(const DosPath& path, DirEntry& out) override;
@@ -47,14 +47,16 @@ public:
     std::unique_ptr<File> adopt(int host_fd) override;
 
     // How many times the drive has read a directory's names from the host (its name caches).
-    uint64_t directory_reads() const;
+    uint64_t directory_reads() const { return names_.reads(); }
 
 private:
-    std::shared_ptr<HostVolume> volume_;
-};
+    HostNames names_;                    // the folder, "" when it is not there, and its names
+    std::shared_ptr<HostSpace> space_;   // shared with the open files
+    std::string label_;
+    DisketteRules rules_;
 
-// DOS's packed date and time of a host time stamp (local time, 1980 to 2107), and back.
-void dos_time_of(int64_t host_seconds, uint16_t& time, uint16_t& date);
-int64_t host_time_of(uint16_t time, uint16_t date);
+    bool there() const { return !names_.root().empty(); }
+    bool damaged(const DosPath& path) const;
+};
 
 }  // namespace pc

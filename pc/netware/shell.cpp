@@ -10,6 +10,9 @@
 //   DFh DL=01h      end the printer capture (DL: the sub-function)  "end-capture" / "capture N"
 //   E8h DL=mode     set the FCB re-open mode                        "reopen-mode N"
 //
+// The server's volumes, directory handles, rights and drive mappings (DAh, E2h, E9h) are in
+// volumes.cpp and directories.cpp.
+//
 // Functions the shell answers but the kit does not use come back AL = 0 without an event. Without
 // a shell every function answers AL = 0 and changes nothing, as plain DOS does.
 #include <string>
@@ -42,6 +45,9 @@ void netware_shell(Regs& r) {
         break;
     case 0xDF: m.event(r.dl() == 1 ? std::string("netware end-capture") : "netware capture " + std::to_string(r.dl())); break;
     case 0xE8: m.event("netware reopen-mode " + std::to_string(r.dl())); break;
+    case 0xDA: return netware_volume_statistics(r);
+    case 0xE2: return netware_directory_services(r);
+    case 0xE9: return netware_directory_handle(r);
     default: break;
     }
     r.set_al(answer);

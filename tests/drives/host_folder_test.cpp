@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "pc/dos_time.h"
 #include "tests/support/harness.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +115,22 @@ TEST_F(HostFolderTest, NamesDifferingOnlyInCaseShowOnceThePreferredOneFirst) {
     HostFolder again = drive();
     ASSERT_TRUE(again.open({"FOO.TXT"}, OpenFor::read, f).ok());
     EXPECT_EQ(read_all(*f), "upper");
+}
+
+// Deleting the host name a DOS name stands for shows the next one of that name, also in a folder
+// whose name cache is sure and takes the drive's own changes.
+TEST_F(HostFolderTest, DeletingOneOfNamesDifferingInCaseShowsTheOther) {
+    write_file(host("FOO.TXT"), "upper");
+    write_file(host("foo.txt"), "lower");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    HostFolder d = drive();
+    ASSERT_EQ(names_of(d), (std::vector<std::string>{"FOO.TXT"}));
+    ASSERT_TRUE(d.remove({"FOO.TXT"}).ok());
+    EXPECT_FALSE(exists(host("FOO.TXT")));
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(d.open({"FOO.TXT"}, OpenFor::read, f).ok());
+    EXPECT_EQ(read_all(*f), "lower");
+    EXPECT_EQ(names_of(d), (std::vector<std::string>{"FOO.TXT"}));
 }
 
 TEST_F(HostFolderTest, SeesNamesAnotherProgramChanges) {

@@ -18,6 +18,9 @@
 //   PCTEST TONE hz ticks       sounds a tone of hz for ticks of the clock
 //   PCTEST OPEN FILE n         opens FILE up to n times (3Dh), keeping each open, and prints
 //                              "opened k" and DOS's error code when one failed
+//   PCTEST MAP D VOL:PATH      maps drive D to a NetWare directory (E2h 12h, base handle 0) and
+//                              prints "map CODE" with NetWare's completion code
+//   PCTEST FREE D              prints drive D's free space (36h) as "free AX BX CX DX"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -234,6 +237,28 @@ int pctest_main() {
         return 0;
     }
     if (verb == "OPEN" && w.size() > 2) return open_many(w[1], std::stoi(w[2]));
+    if (verb == "MAP" && w.size() > 2) {
+        std::string path = w[2];
+        std::vector<uint8_t> request = {84, 0, 0x12, 0, uint8_t(w[1][0]), uint8_t(path.size())};
+        request.insert(request.end(), path.begin(), path.end());
+        request.resize(86, 0);
+        uint8_t reply[8] = {2};
+        mem().write(pc::DATA_SEGMENT, BUFFER_AT, request.data(), request.size());
+        mem().write(pc::DATA_SEGMENT, PARAMS_AT, reply, sizeof reply);
+        Regs r;
+        r.ax = 0xE200;
+        r.ds = r.es = pc::DATA_SEGMENT;
+        r.si = BUFFER_AT;
+        r.di = PARAMS_AT;
+        return print("map " + std::to_string(call21(r).al())), 0;
+    }
+    if (verb == "FREE" && w.size() > 1) {
+        Regs r;
+        r.ax = 0x3600;
+        r.dx = uint16_t(w[1][0] - 'A' + 1);
+        r = call21(r);
+        return print("free " + hex4(r.ax) + " " + hex4(r.bx) + " " + hex4(r.cx) + " " + hex4(r.dx)), 0;
+    }
     if (verb == "BEEP") {
         Regs r;
         r.ax = 0x0200;

@@ -1,0 +1,64 @@
+#include "pc/drives/host_attributes.h"
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "pc/drives/drive.h"
+
+namespace pc {
+
+namespace {
+
+constexpr const char* ATTRIBUTE_NAME = "user.DOSATTRIB";
+
+// The attribute byte kept for a host entry, or nothing when it has none or its file system keeps
+// none. Samba's binary form starts with the same hex text, so its files read as well.
+std::optional<uint8_t> stored_attributes(const std::string& host, PathEnd end) {
+    char buf[512];
+    ssize_t n = end == PathEnd::link_target ? getxattr(host.c_str(), ATTRIBUTE_NAME, buf, sizeof buf - 1)
+                                            : lgetxattr(host.c_str(), ATTRIBUTE_NAME, buf, sizeof buf - 1);
+    if (n < 3) return std::nullopt;
+    buf[n] = '\0';
+    if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return std::nullopt;
+    char* stop = nullptr;
+    unsigned long v = std::strtoul(buf + 2, &stop, 16);
+    if (stop == buf + 2) return std::nullopt;
+    return uint8_t(v);
+}
+
+}  // namespace
+
+bool host_read_only(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+
+uint8_t dos_attributes(const std::string& host, PathEnd end, const struct stat& st) {
+    bool dir = S_ISDIR(st.st_mode);
+    std::optional<uint8_t> stored = stored_attributes(host, end);
+    uint8_t a = stored ? uint8_t(*stored & ~(attr::READ_ONLY | attr::VOLUME | attr::DIRECTORY))
+                       : (dir ? 0 : attr::ARCHIVE);
+    if (dir) a |= attr::DIRECTORY;
+    if (host_read_only(st)) a |= attr::READ_ONLY;
+    return a;
+}
+
+int store_dos_attributes(int fd, const struct stat& st, uint8_t attributes) {
+    // fsetxattr and fchmod refuse a descriptor opened as a path only; its name in /proc reaches
+    // the entry itself, whatever its name in its directory is now.
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    bool dir = S_ISDIR(st.st_mode);
+    uint8_t kept = uint8_t((attributes & ~(attr::VOLUME | attr::DIRECTORY)) | (dir ? attr::DIRECTORY : 0));
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%x", unsigned(kept));
+    // A file system without extended attributes keeps read-only alone.
+    if (setxattr(self.c_str(), ATTRIBUTE_NAME, text, std::strlen(text), 0) != 0 && errno == EROFS) return EROFS;
+    mode_t mode = st.st_mode & 07777;
+    mode_t wanted = (attributes & attr::READ_ONLY) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+    if (wanted != mode && chmod(self.c_str(), wanted) != 0) return errno;
+    return 0;
+}
+
+}  // namespace pc

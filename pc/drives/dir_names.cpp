@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <ctime>
 
 #include "pc/dos/paths.h"
@@ -93,21 +92,6 @@ bool DirNames::apply(std::initializer_list<NameChange> changes, const struct sta
     return true;
 }
 
-const std::vector<const DirNames::Entry*>& DirNames::listing() {
-    if (!listed_) {
-        listing_.clear();
-        listing_.reserve(names_.size());
-        for (const Entry& e : names_) listing_.push_back(&e);
-        std::sort(listing_.begin(), listing_.end(), [](const Entry* a, const Entry* b) { return a->first < b->first; });
-        listed_ = true;
-    }
-    return listing_;
-}
-
-void DirNames::changed() {
-    serial_ = ++last_serial;
-    listed_ = false;
-    listing_.clear();
-}
+void DirNames::changed() { serial_ = ++last_serial; }
 
 }  // namespace pc

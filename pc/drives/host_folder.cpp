@@ -55,11 +55,15 @@ HostFd open_entry(const Place& p, int flags) {
                            0666));
 }
 
-DirEntry entry_of(const std::string& name, const std::string& host, const Found& found) {
+// The entry host_name of dir ("" for dir itself) as DOS sees it, named name.
+DirEntry entry_of(const std::string& name, const HostDir& dir, const std::string& host_name, const Found& found) {
     const struct stat& st = found.st;
+    PathEnd end = found.link ? PathEnd::link_target : PathEnd::entry;
     DirEntry e;
     e.name = name;
-    e.attr = dos_attributes(host, found.link ? PathEnd::link_target : PathEnd::entry, st);
+    e.attr = host_name.empty() ? dos_attributes(dir.path, end, st)
+                               : dos_attributes_at(dir.kept ? dir.kept->fd() : -1, host_name, dir.path + "/" + host_name,
+                                                   end, st);
     dos_time_of(int64_t(st.st_mtim.tv_sec), e.time, e.date);
     e.size = S_ISDIR(st.st_mode) ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX));
     return e;
@@ -178,21 +182,93 @@ Status HostFolder::list(const DosPath& dir, std::vector<DirEntry>& out) {
     HostDir at;
     DirNames* names = names_.sure_names(p, at);
     if (!names) return {};
-    for (const DirNames::Entry* e : names->listing()) {
-        const std::string& host_name = e->second.name;
+    for (const DirNames::Entry& e : names->listing()) {
+        const std::string& host_name = e.second.name;
         Found found;
         if (names_.look(at, host_name, std::nullopt, found) != HostNames::Seen::admitted) continue;
-        out.push_back(entry_of(e->first, at.path + "/" + host_name, found));
+        out.push_back(entry_of(e.first, at, host_name, found));
     }
     return {};
 }
 
+// The names of a directory a walk steps through, with the directory as its entries are reached.
+// A walk that goes on takes the directory it began in; one that begins finds it by its path.
+DirNames* HostFolder::walk_names(const DosPath& dir, bool going_on, HostDir& at, Status& failure) {
+    if (going_on)
+        for (Walk& w : walks_)
+            if (w.at.kept && w.dir == dir) {
+                at = w.at;
+                if (DirNames* names = names_.sure_names(at)) return names;
+                w = {};
+            }
+    Place p;
+    if (uint8_t e = names_.locate(dir, p)) {
+        failure = Status::refused(e);
+        return nullptr;
+    }
+    if (!p.found || !S_ISDIR(p.found->st.st_mode)) {
+        failure = Status::refused(doserr::PATH_NOT_FOUND);
+        return nullptr;
+    }
+    DirNames* names = names_.sure_names(p, at);
+    if (!names) {
+        failure = Status::refused(doserr::NO_MORE_FILES);
+        return nullptr;
+    }
+    walks_[next_walk_++ % walks_.size()] = {dir, at};
+    return names;
+}
+
+// An entry of a directory being walked, looked up in the walk's directory as its next step would
+// look at it: false when the walk cannot tell (out is then untouched), an empty name when the
+// entry is not there.
+bool HostFolder::walked_entry(const DosPath& path, DirEntry& out) {
+    if (path.empty()) return false;
+    auto in_dir = [&](const Walk& w) { return w.dir.size() + 1 == path.size() && std::equal(w.dir.begin(), w.dir.end(), path.begin()); };
+    for (Walk& w : walks_) {
+        if (!w.at.kept || !in_dir(w)) continue;
+        HostDir at = w.at;
+        DirNames* names = names_.sure_names(at);
+        if (!names) {
+            w = {};
+            return false;
+        }
+        const HostName* entry = names->find(path.back());
+        Found found;
+        HostNames::Seen seen = entry ? names_.look(at, entry->name, std::nullopt, found) : HostNames::Seen::hidden;
+        if (seen == HostNames::Seen::absent) return false;  // gone since the names were read: look again
+        out = seen == HostNames::Seen::admitted ? entry_of(path.back(), at, entry->name, found) : DirEntry{};
+        return true;
+    }
+    return false;
+}
+
+Status HostFolder::next_entry(const DosPath& dir, EntryPlace& place,
+                              const std::function<bool(const std::string&)>& wanted, DirEntry& out) {
+    if (!there()) return not_ready();
+    HostDir at;
+    Status failure;
+    DirNames* names = walk_names(dir, !place.name.empty(), at, failure);
+    if (!names) return failure;
+    for (auto e = names->after(place.name); e != names->listing().end(); ++e) {
+        if (!wanted(e->first)) continue;
+        const std::string& host_name = e->second.name;
+        Found found;
+        if (names_.look(at, host_name, std::nullopt, found) != HostNames::Seen::admitted) continue;
+        out = entry_of(e->first, at, host_name, found);
+        place = {e->first, 0};
+        return {};
+    }
+    return Status::refused(doserr::NO_MORE_FILES);
+}
+
 Status HostFolder::stat(const DosPath& path, DirEntry& out) {
     if (!there()) return not_ready();
+    if (walked_entry(path, out)) return out.name.empty() ? Status::refused(doserr::FILE_NOT_FOUND) : Status{};
     Place p;
     if (uint8_t e = names_.locate(path, p)) return Status::refused(e);
     if (!p.found) return Status::refused(doserr::FILE_NOT_FOUND);
-    out = entry_of(path.empty() ? "" : path.back(), p.host(), *p.found);
+    out = entry_of(path.empty() ? "" : path.back(), p.parent, p.name, *p.found);
     return {};
 }
 
@@ -272,6 +348,7 @@ Status HostFolder::rename(const DosPath& from, const DosPath& to) {
     if (renameat2(a.parent.at(), a.parent.reach(a.name).c_str(), b.parent.at(), b.parent.reach(b.name).c_str(),
                   RENAME_NOREPLACE) != 0)
         return host_failure(errno, Doing::writing);
+    if (S_ISDIR(a.found->st.st_mode)) walks_ = {};  // a walk never goes on in a directory by a name it lost
     unsigned char type = a.found->link ? DT_LNK : S_ISDIR(a.found->st.st_mode) ? DT_DIR : DT_REG;
     NameChange gone{from.back(), std::nullopt}, added{to.back(), HostName{to.back(), type}};
     if (one_dir) {
@@ -310,6 +387,7 @@ Status HostFolder::remove_dir(const DosPath& path) {
     if (unlinkat(p.parent.at(), p.parent.reach(p.name).c_str(), AT_REMOVEDIR) != 0)
         return host_failure(errno, Doing::writing);
     space_->directory_removed();
+    walks_ = {};
     names_.done(change, {{path.back(), std::nullopt}});
     return {};
 }

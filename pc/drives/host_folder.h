@@ -8,6 +8,7 @@
 // are the host's modification times in local time (pc/dos_time.h); free space is the capacity
 // less what the folder holds (host_space.h).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ public:
                DisketteRules rules = {});
 
     Status list(const DosPath& dir, std::vector<DirEntry>& out) override;
+    // From the directory's names, which stay in order through the drive's own changes: the walk
+    // goes on after the name of its place, there or not, and looks at no entry before the one it gives.
+    Status next_entry(const DosPath& dir, EntryPlace& place, const std::function<bool(const std::string&)>& wanted,
+                      DirEntry& out) override;
     Status stat(const DosPath& path, DirEntry& out) override;
     Status open(const DosPath& path, OpenFor how, std::unique_ptr<File>& out) override;
     Status create(const DosPath& path, uint8_t attributes, std::unique_ptr<File>& out) override;
@@ -54,6 +59,18 @@ private:
     std::shared_ptr<HostSpace> space_;   // shared with the open files
     std::string label_;
     DisketteRules rules_;
+
+    // The directories walked lately (next_entry). A walk goes on in the directory it began in, by
+    // its descriptor, as DOS's search goes on in the directory's clusters: a step takes the
+    // directory's time through it instead of finding the directory again.
+    struct Walk {
+        DosPath dir;
+        HostDir at;
+    };
+    std::array<Walk, 4> walks_;
+    size_t next_walk_ = 0;
+    DirNames* walk_names(const DosPath& dir, bool going_on, HostDir& at, Status& failure);
+    bool walked_entry(const DosPath& path, DirEntry& out);
 
     bool there() const { return !names_.root().empty(); }
     bool damaged(const DosPath& path) const;

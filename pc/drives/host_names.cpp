@@ -190,9 +190,20 @@ uint8_t HostNames::locate(const DosPath& path, Place& out, std::optional<int> op
 
 DirNames* HostNames::sure_names(const Place& dir, HostDir& at) {
     std::string path = dir.host();
-    DirNames* names = names_of(path, Reading::if_changed);
+    DirNames* names = names_of(path, Reading::if_changed, &dir.found->st);
     if (!names || !names->sure()) names = names_of(path, Reading::again);
     at = HostDir{path, dir.found->st, kept(path, dir.found->st)};
+    return names;
+}
+
+DirNames* HostNames::sure_names(HostDir& at) {
+    auto it = dirs_.find(at.path);
+    const KeptDir* keeps = at.path == root_ ? root_dir_.get() : it != dirs_.end() ? it->second.kept.get() : nullptr;
+    struct stat st;
+    if (!at.kept || keeps != at.kept.get() || fstat(at.kept->fd(), &st) != 0) return nullptr;
+    at.st = st;
+    DirNames* names = names_of(at.path, Reading::if_changed, &st);
+    if (names && !names->sure()) names = names_of(at.path, Reading::again, &st);
     return names;
 }
 

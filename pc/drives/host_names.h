@@ -68,6 +68,10 @@ public:
     // The names of the directory a search found at dir, read again unless they are sure, and the
     // directory as the calls on its entries reach it (at); null when the directory is gone.
     DirNames* sure_names(const Place& dir, HostDir& at);
+    // The same for a directory reached before (at, from sure_names), by its descriptor: its time
+    // taken through it rather than by finding it again. Null, and the directory must be found
+    // again, when the drive keeps another directory for its path by now.
+    DirNames* sure_names(HostDir& at);
 
     // What looking at one host entry showed.
     enum class Seen { absent, hidden, admitted };

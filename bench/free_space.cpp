@@ -40,7 +40,9 @@ Machines& machines() {
     return m;
 }
 
+// After a first run, which finds the drive as the user left it and measures it once.
 void run_writer(benchmark::State& state, testing_support::TestMachine& m) {
+    m.orvanpc({"run", "--", "C:\\PCTEST.EXE WRITE C:\\A.TXT x"});
     for (auto _ : state) {
         testing_support::RunResult r = m.orvanpc({"run", "--", "C:\\PCTEST.EXE WRITE C:\\A.TXT x"});
         if (r.status != 0) state.SkipWithError(("run failed: " + r.err).c_str());

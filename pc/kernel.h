@@ -8,7 +8,7 @@
 namespace pc {
 
 constexpr char KERNEL_MAGIC[8] = {'O', 'R', 'V', 'A', 'N', 'P', 'C', '1'};
-constexpr uint32_t KERNEL_VERSION = 6;
+constexpr uint32_t KERNEL_VERSION = 7;
 
 constexpr int DRIVE_COUNT = 26;
 constexpr int HOST_PATH_MAX = 512;
@@ -92,6 +92,31 @@ struct DirectoryHandle {
 
 static_assert(MAX_DEPTH <= 32, "a system file's holders are a bit for each depth");
 
+constexpr int USAGE_FOLDERS = 32;
+constexpr int USAGE_DIRS = 1024;
+constexpr int USAGE_PATH_MAX = 96;
+
+// What a hard disk's folder holds, its files rounded up to whole clusters, as a drive measured it
+// and the PC's own changes have kept it since: for every program of the machine, and from boot
+// to boot while the times of its directories show that nobody else changed it.
+struct FolderUsage {
+    char folder[HOST_PATH_MAX];      // "" = a free entry
+    uint32_t cluster;
+    uint8_t known;                   // used holds the figure
+    uint8_t checkable;               // every directory of the folder has a record in usage_dirs
+    uint64_t used;                   // bytes
+};
+
+// A directory of a folder whose usage is known, with its time as of the figure.
+struct UsageDir {
+    uint8_t folder;                  // its FolderUsage's index + 1; 0 = a free record
+    uint8_t sure;                    // the time was taken a host clock tick after the directory's
+                                     // last change by someone else, so that no change hides in it
+    int64_t mtime_sec;
+    int64_t mtime_nsec;
+    char path[USAGE_PATH_MAX];       // host path below the folder, "" for the folder itself
+};
+
 struct Kernel {
     char magic[8];
     uint32_t version;
@@ -114,6 +139,10 @@ struct Kernel {
     uint8_t break_flag;
     uint8_t netware_lock_mode;
     DriveSlot drives[DRIVE_COUNT];
+
+    // what the hard disks' folders hold (host_space.h)
+    FolderUsage folder_usage[USAGE_FOLDERS];
+    UsageDir usage_dirs[USAGE_DIRS];
 
     // DOS's system file table: an entry for every file or device open on the machine, whichever
     // of its programs' handles lead to it; each entry's holders, a bit for the program at each

@@ -21,18 +21,17 @@ bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_s
 
 constexpr int64_t CLOCK_TICK_NS = 50'000'000;  // well above the host's coarsest tick
 
-// Whether the host clock has moved on by a tick since t.
-bool long_after(const timespec& t) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (int64_t(now.tv_sec) - int64_t(t.tv_sec)) * 1'000'000'000 + (now.tv_nsec - t.tv_nsec) >= CLOCK_TICK_NS;
-}
-
 // Serials come from one count for every directory, so that names read again after they were
 // dropped never take up a number of before.
 uint64_t last_serial = 0;
 
 }  // namespace
+
+bool long_after(const timespec& t) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (int64_t(now.tv_sec) - int64_t(t.tv_sec)) * 1'000'000'000 + (now.tv_nsec - t.tv_nsec) >= CLOCK_TICK_NS;
+}
 
 bool visible_name(const std::string& name) {
     for (char c : name)

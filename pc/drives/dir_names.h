@@ -17,6 +17,10 @@ namespace pc {
 // "." and ".." start with a dot and so are never valid.
 bool visible_name(const std::string& host_name);
 
+// Whether the host clock has moved on by a tick since t, so that a time of before then no
+// longer hides a change: the host stamps from a clock that advances in ticks.
+bool long_after(const timespec& t);
+
 // A host entry as its directory listed it.
 struct HostName {
     std::string name;

@@ -163,11 +163,17 @@ private:
 }  // namespace
 
 HostFolder::HostFolder(const std::string& folder, uint64_t capacity, uint32_t cluster, std::string label,
-                       DisketteRules rules)
+                       DisketteRules rules, const UsageTables* usage)
     : names_(resolved_folder(folder)),
-      space_(std::make_shared<HostSpace>(names_.root(), capacity, cluster, rules.settings_file)),
+      space_(std::make_shared<HostSpace>(names_.root(), capacity, cluster, rules.settings_file, usage)),
       label_(std::move(label)),
       rules_(std::move(rules)) {}
+
+// An own change of names in a directory: its name cache and the folder's usage follow it.
+void HostFolder::own_change(DirChange& change, std::initializer_list<NameChange> changes) {
+    names_.done(change, changes);
+    space_->names_changed(change.dir, change.before, change.after);
+}
 
 bool HostFolder::damaged(const DosPath& path) const {
     return std::find(rules_.damaged.begin(), rules_.damaged.end(), path) != rules_.damaged.end();
@@ -307,7 +313,7 @@ Status HostFolder::create(const DosPath& path, uint8_t attributes, std::unique_p
         DirChange change = names_.begin_change(p.parent);
         fd = open_entry(p, O_RDWR | O_CREAT | O_EXCL);
         if (!fd) return host_failure(errno, Doing::writing);
-        names_.done(change, {{path.back(), HostName{path.back(), DT_REG}}});
+        own_change(change, {{path.back(), HostName{path.back(), DT_REG}}});
     }
     struct stat st;
     if (fstat(fd.get(), &st) != 0) return host_failure(errno, Doing::writing);
@@ -328,7 +334,7 @@ Status HostFolder::remove(const DosPath& path) {
     DirChange change = names_.begin_change(p.parent);
     if (unlinkat(p.parent.at(), p.parent.reach(p.name).c_str(), 0) != 0) return host_failure(errno, Doing::writing);
     if (!p.found->link) space_->resized(uint64_t(p.found->st.st_size), 0);
-    names_.done(change, {{path.back(), std::nullopt}});
+    own_change(change, {{path.back(), std::nullopt}});
     return {};
 }
 
@@ -348,14 +354,17 @@ Status HostFolder::rename(const DosPath& from, const DosPath& to) {
     if (renameat2(a.parent.at(), a.parent.reach(a.name).c_str(), b.parent.at(), b.parent.reach(b.name).c_str(),
                   RENAME_NOREPLACE) != 0)
         return host_failure(errno, Doing::writing);
-    if (S_ISDIR(a.found->st.st_mode)) walks_ = {};  // a walk never goes on in a directory by a name it lost
+    if (S_ISDIR(a.found->st.st_mode)) {
+        walks_ = {};  // a walk never goes on in a directory by a name it lost
+        space_->directory_renamed(a.host(), b.host());
+    }
     unsigned char type = a.found->link ? DT_LNK : S_ISDIR(a.found->st.st_mode) ? DT_DIR : DT_REG;
     NameChange gone{from.back(), std::nullopt}, added{to.back(), HostName{to.back(), type}};
     if (one_dir) {
-        names_.done(from_change, {gone, added});
+        own_change(from_change, {gone, added});
     } else {
-        names_.done(from_change, {gone});
-        names_.done(to_change, {added});
+        own_change(from_change, {gone});
+        own_change(to_change, {added});
     }
     return {};
 }
@@ -369,8 +378,10 @@ Status HostFolder::make_dir(const DosPath& path) {
     if (space_->free_bytes() < space_->cluster()) return Status::refused(doserr::ACCESS_DENIED);
     DirChange change = names_.begin_change(p.parent);
     if (mkdirat(p.parent.at(), p.parent.reach(p.name).c_str(), 0777) != 0) return host_failure(errno, Doing::writing);
-    space_->directory_made();
-    names_.done(change, {{path.back(), HostName{path.back(), DT_DIR}}});
+    struct stat made;
+    bool timed = fstatat(p.parent.at(), p.parent.reach(p.name).c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0;
+    space_->directory_made(p.host(), timed ? std::optional<struct stat>(made) : std::nullopt);
+    own_change(change, {{path.back(), HostName{path.back(), DT_DIR}}});
     return {};
 }
 
@@ -386,9 +397,9 @@ Status HostFolder::remove_dir(const DosPath& path) {
     // A directory that holds host files DOS cannot see is not empty either.
     if (unlinkat(p.parent.at(), p.parent.reach(p.name).c_str(), AT_REMOVEDIR) != 0)
         return host_failure(errno, Doing::writing);
-    space_->directory_removed();
+    space_->directory_removed(p.host());
     walks_ = {};
-    names_.done(change, {{path.back(), std::nullopt}});
+    own_change(change, {{path.back(), std::nullopt}});
     return {};
 }
 

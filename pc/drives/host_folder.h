@@ -29,9 +29,10 @@ struct DisketteRules {
 
 class HostFolder : public Drive {
 public:
-    // capacity and cluster in bytes; the cluster is made a multiple of 512, at least 512.
+    // capacity and cluster in bytes; the cluster is made a multiple of 512, at least 512. With
+    // usage, what the folder holds is the machine's figure (host_space.h), else the drive's own.
     HostFolder(const std::string& folder, uint64_t capacity, uint32_t cluster, std::string label,
-               DisketteRules rules = {});
+               DisketteRules rules = {}, const UsageTables* usage = nullptr);
 
     Status list(const DosPath& dir, std::vector<DirEntry>& out) override;
     // From the directory's names, which stay in order through the drive's own changes: the walk
@@ -51,8 +52,10 @@ public:
     // Takes over the descriptor.
     std::unique_ptr<File> adopt(int host_fd) override;
 
-    // How many times the drive has read a directory's names from the host (its name caches).
+    // How many times the drive has read a directory's names from the host (its name caches), and
+    // measured what its folder holds.
     uint64_t directory_reads() const { return names_.reads(); }
+    uint64_t usage_measures() const { return space_->measures(); }
 
 private:
     HostNames names_;                    // the folder, "" when it is not there, and its names
@@ -71,6 +74,7 @@ private:
     size_t next_walk_ = 0;
     DirNames* walk_names(const DosPath& dir, bool going_on, HostDir& at, Status& failure);
     bool walked_entry(const DosPath& path, DirEntry& out);
+    void own_change(DirChange& change, std::initializer_list<NameChange> changes);
 
     bool there() const { return !names_.root().empty(); }
     bool damaged(const DosPath& path) const;

@@ -51,6 +51,7 @@ struct Place {
 struct DirChange {
     std::string dir;           // the directory's host path
     bool was_current = false;  // its names were of its time then, so that they may take the change
+    std::optional<struct stat> before, after;  // the directory's stat before and after the change
 };
 
 class HostNames {
@@ -83,7 +84,7 @@ public:
     // An own change to directory dir: begun before the host call, done after it succeeded. The
     // names of a directory that were current take the changes and its new time.
     DirChange begin_change(const HostDir& dir);
-    void done(const DirChange& change, std::initializer_list<NameChange> changes);
+    void done(DirChange& change, std::initializer_list<NameChange> changes);
 
     // How many times a directory's names were read from the host.
     uint64_t reads() const { return reads_; }

@@ -106,6 +106,7 @@ struct DisketteType {
     const char* name;
     uint32_t bytes;
     uint16_t cluster;
+    uint16_t root_entries;  // what its root directory holds, the volume label one of them
 };
 const DisketteType* diskette_type(const std::string& name);
 const DisketteType& diskette_type(uint8_t index);

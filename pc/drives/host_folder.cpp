@@ -169,6 +169,18 @@ HostFolder::HostFolder(const std::string& folder, uint64_t capacity, uint32_t cl
       label_(std::move(label)),
       rules_(std::move(rules)) {}
 
+// Whether a new entry at path would find the root directory full: a diskette's root has as many
+// entries as its type, its label one of them.
+bool HostFolder::root_full(const DosPath& path) {
+    if (rules_.root_entries == 0 || path.size() != 1) return false;
+    Place root;
+    if (names_.locate({}, root) || !root.found) return false;
+    HostDir at;
+    DirNames* names = names_.sure_names(root, at);
+    size_t used = (names ? names->listing().size() : 0) + (label_.empty() ? 0 : 1);
+    return used >= rules_.root_entries;
+}
+
 // An own change of names in a directory: its name cache and the folder's usage follow it.
 void HostFolder::own_change(DirChange& change, std::initializer_list<NameChange> changes) {
     names_.done(change, changes);
@@ -310,6 +322,7 @@ Status HostFolder::create(const DosPath& path, uint8_t attributes, std::unique_p
         if (!fd) return host_failure(errno, Doing::writing);
         space_->resized(uint64_t(p.found->st.st_size), 0);
     } else {
+        if (root_full(path)) return Status::refused(doserr::ACCESS_DENIED);
         DirChange change = names_.begin_change(p.parent);
         fd = open_entry(p, O_RDWR | O_CREAT | O_EXCL);
         if (!fd) return host_failure(errno, Doing::writing);
@@ -348,6 +361,7 @@ Status HostFolder::rename(const DosPath& from, const DosPath& to) {
     bool one_dir = a.parent.path == b.parent.path;
     if (S_ISDIR(a.found->st.st_mode) && !one_dir) return Status::refused(doserr::ACCESS_DENIED);
     if (rules_.write_protected) return write_protected();
+    if (!one_dir && root_full(to)) return Status::refused(doserr::ACCESS_DENIED);
     DirChange from_change = names_.begin_change(a.parent);
     DirChange to_change = one_dir ? from_change : names_.begin_change(b.parent);
     // Never over an entry DOS cannot see, such as a link that leads out of the folder.
@@ -375,7 +389,7 @@ Status HostFolder::make_dir(const DosPath& path) {
     if (uint8_t e = names_.locate(path, p)) return Status::refused(e);
     if (path.empty() || p.found || !visible_name(path.back())) return Status::refused(doserr::ACCESS_DENIED);
     if (rules_.write_protected) return write_protected();
-    if (space_->free_bytes() < space_->cluster()) return Status::refused(doserr::ACCESS_DENIED);
+    if (space_->free_bytes() < space_->cluster() || root_full(path)) return Status::refused(doserr::ACCESS_DENIED);
     DirChange change = names_.begin_change(p.parent);
     if (mkdirat(p.parent.at(), p.parent.reach(p.name).c_str(), 0777) != 0) return host_failure(errno, Doing::writing);
     struct stat made;

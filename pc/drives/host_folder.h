@@ -25,6 +25,7 @@ struct DisketteRules {
     bool write_protected = false;
     std::vector<DosPath> damaged;     // canonical paths whose reads fail with a data error
     std::string settings_file;        // a host file in the root that belongs to the PC, not the diskette
+    uint16_t root_entries = 0;        // what the root directory holds, the label one of them; 0: no limit
 };
 
 class HostFolder : public Drive {
@@ -77,6 +78,7 @@ private:
     void own_change(DirChange& change, std::initializer_list<NameChange> changes);
 
     bool there() const { return !names_.root().empty(); }
+    bool root_full(const DosPath& path);
     bool damaged(const DosPath& path) const;
 };
 

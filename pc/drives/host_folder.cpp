@@ -17,6 +17,19 @@ namespace pc {
 
 namespace {
 
+// The PC's own changes to files and directories of host folder drives, in this program: what a
+// walk saw of an entry holds only while it is unchanged.
+uint64_t own_changes = 0;
+
+// How long what a walk saw holds: a tick of the host clock, well above its coarsest.
+constexpr int64_t BUFFER_NS = 50'000'000;
+
+int64_t monotonic_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // What the drive was doing when a host call failed.
 enum class Doing { reading, writing };
 
@@ -101,6 +114,7 @@ public:
         if (how_ == OpenFor::read) return Status::refused(doserr::ACCESS_DENIED);
         if (medium_.write_protected) return write_protected();
         if (n == 0) return {};
+        ++own_changes;
         uint64_t size = host_size();
         uint64_t room = space_->room_for(size);
         uint64_t end = uint64_t(pos) + n;
@@ -125,6 +139,7 @@ public:
         if (medium_.write_protected) return write_protected();
         uint64_t size = host_size();
         if (new_size > size && new_size > space_->room_for(size)) return Status::refused(doserr::ACCESS_DENIED);
+        ++own_changes;
         if (ftruncate(fd_.get(), off_t(new_size)) != 0) return host_failure(errno, Doing::writing);
         space_->resized(size, new_size);
         return {};
@@ -142,6 +157,7 @@ public:
     Status set_time(uint16_t time, uint16_t date) override {
         if (medium_.write_protected) return write_protected();
         timespec times[2] = {{0, UTIME_OMIT}, {time_t(host_time_of(time, date)), 0}};
+        ++own_changes;
         if (futimens(fd_.get(), times) != 0) return host_failure(errno, Doing::writing);
         return {};
     }
@@ -183,6 +199,7 @@ bool HostFolder::root_full(const DosPath& path) {
 
 // An own change of names in a directory: its name cache and the folder's usage follow it.
 void HostFolder::own_change(DirChange& change, std::initializer_list<NameChange> changes) {
+    ++own_changes;
     names_.done(change, changes);
     space_->names_changed(change.dir, change.before, change.after);
 }
@@ -212,11 +229,16 @@ Status HostFolder::list(const DosPath& dir, std::vector<DirEntry>& out) {
 // The names of a directory a walk steps through, with the directory as its entries are reached.
 // A walk that goes on takes the directory it began in; one that begins finds it by its path.
 DirNames* HostFolder::walk_names(const DosPath& dir, bool going_on, HostDir& at, Status& failure) {
+    int64_t now = monotonic_ns();
     if (going_on)
         for (Walk& w : walks_)
             if (w.at.kept && w.dir == dir) {
                 at = w.at;
-                if (DirNames* names = names_.sure_names(at)) return names;
+                bool fresh = now - w.checked_ns < BUFFER_NS;
+                if (DirNames* names = fresh ? names_.kept_names(at) : names_.sure_names(at)) {
+                    if (!fresh) w.checked_ns = now;
+                    return names;
+                }
                 w = {};
             }
     Place p;
@@ -233,23 +255,31 @@ DirNames* HostFolder::walk_names(const DosPath& dir, bool going_on, HostDir& at,
         failure = Status::refused(doserr::NO_MORE_FILES);
         return nullptr;
     }
-    walks_[next_walk_++ % walks_.size()] = {dir, at};
+    Walk* slot = &walks_[next_walk_ % walks_.size()];
+    for (Walk& w : walks_)
+        if (w.dir == dir) slot = &w;
+    if (slot == &walks_[next_walk_ % walks_.size()]) ++next_walk_;
+    *slot = {dir, at, now};
     return names;
 }
 
 // An entry of a directory being walked, looked up in the walk's directory as its next step would
-// look at it: false when the walk cannot tell (out is then untouched), an empty name when the
-// entry is not there.
+// look at it, or, being the entry the walk gave last, as the walk saw it: false when the walk
+// cannot tell (out is then untouched), an empty name when the entry is not there.
 bool HostFolder::walked_entry(const DosPath& path, DirEntry& out) {
     if (path.empty()) return false;
-    auto in_dir = [&](const Walk& w) { return w.dir.size() + 1 == path.size() && std::equal(w.dir.begin(), w.dir.end(), path.begin()); };
+    auto in_dir = [&](const Walk& w) {
+        return w.at.kept && w.dir.size() + 1 == path.size() && std::equal(w.dir.begin(), w.dir.end(), path.begin());
+    };
     for (Walk& w : walks_) {
-        if (!w.at.kept || !in_dir(w)) continue;
-        HostDir at = w.at;
-        DirNames* names = names_.sure_names(at);
-        if (!names) {
-            w = {};
-            return false;
+        if (!in_dir(w)) continue;
+        HostDir at;
+        Status failure;
+        DirNames* names = walk_names(w.dir, true, at, failure);
+        if (!names) return false;
+        if (w.given.name == path.back() && w.given_changes == own_changes && monotonic_ns() - w.given_ns < BUFFER_NS) {
+            out = w.given;
+            return true;
         }
         const HostName* entry = names->find(path.back());
         Found found;
@@ -275,6 +305,12 @@ Status HostFolder::next_entry(const DosPath& dir, EntryPlace& place,
         if (names_.look(at, host_name, std::nullopt, found) != HostNames::Seen::admitted) continue;
         out = entry_of(e->first, at, host_name, found);
         place = {e->first, 0};
+        for (Walk& w : walks_)
+            if (w.at.kept && w.dir == dir) {
+                w.given = out;
+                w.given_ns = monotonic_ns();
+                w.given_changes = own_changes;
+            }
         return {};
     }
     return Status::refused(doserr::NO_MORE_FILES);
@@ -318,6 +354,7 @@ Status HostFolder::create(const DosPath& path, uint8_t attributes, std::unique_p
     HostFd fd;
     if (p.found) {
         // The file keeps its host name, in whatever case it has.
+        ++own_changes;
         fd = open_entry(p, O_RDWR | O_TRUNC);
         if (!fd) return host_failure(errno, Doing::writing);
         space_->resized(uint64_t(p.found->st.st_size), 0);
@@ -419,6 +456,7 @@ Status HostFolder::remove_dir(const DosPath& path) {
 
 Status HostFolder::set_attributes(const DosPath& path, uint8_t attributes) {
     if (!there()) return not_ready();
+    ++own_changes;
     Place p;
     if (uint8_t e = names_.locate(path, p)) return Status::refused(e);
     if (path.empty()) return Status::refused(doserr::ACCESS_DENIED);

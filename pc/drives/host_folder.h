@@ -66,10 +66,16 @@ private:
 
     // The directories walked lately (next_entry). A walk goes on in the directory it began in, by
     // its descriptor, as DOS's search goes on in the directory's clusters: a step takes the
-    // directory's time through it instead of finding the directory again.
+    // directory's time through it instead of finding the directory again. As DOS's buffers hold
+    // the directory sector a search read, what a walk saw of its directory, and the entry it gave
+    // last, hold for a host clock tick while the PC changes nothing.
     struct Walk {
         DosPath dir;
         HostDir at;
+        int64_t checked_ns = 0;    // when the directory's time was looked at
+        DirEntry given;            // the entry the walk gave last
+        int64_t given_ns = 0;      // when it was looked at
+        uint64_t given_changes = 0;  // the PC's own changes then (own_changes())
     };
     std::array<Walk, 4> walks_;
     size_t next_walk_ = 0;

@@ -196,11 +196,15 @@ DirNames* HostNames::sure_names(const Place& dir, HostDir& at) {
     return names;
 }
 
-DirNames* HostNames::sure_names(HostDir& at) {
+DirNames* HostNames::kept_names(const HostDir& at) {
     auto it = dirs_.find(at.path);
     const KeptDir* keeps = at.path == root_ ? root_dir_.get() : it != dirs_.end() ? it->second.kept.get() : nullptr;
+    return at.kept && keeps == at.kept.get() && it != dirs_.end() ? &it->second.names : nullptr;
+}
+
+DirNames* HostNames::sure_names(HostDir& at) {
     struct stat st;
-    if (!at.kept || keeps != at.kept.get() || fstat(at.kept->fd(), &st) != 0) return nullptr;
+    if (!kept_names(at) || fstat(at.kept->fd(), &st) != 0) return nullptr;
     at.st = st;
     DirNames* names = names_of(at.path, Reading::if_changed, &st);
     if (names && !names->sure()) names = names_of(at.path, Reading::again, &st);

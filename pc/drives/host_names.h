@@ -73,6 +73,9 @@ public:
     // taken through it rather than by finding it again. Null, and the directory must be found
     // again, when the drive keeps another directory for its path by now.
     DirNames* sure_names(HostDir& at);
+    // Those names as they are, without looking at the directory: null unless the drive still
+    // keeps the directory for its path.
+    DirNames* kept_names(const HostDir& at);
 
     // What looking at one host entry showed.
     enum class Seen { absent, hidden, admitted };

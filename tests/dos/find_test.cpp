@@ -283,6 +283,32 @@ TEST_F(Find, ASearchOfAChangingDirectoryGoesOnAfterTheLastNameItGave) {
     EXPECT_EQ(rest, Names({"E.DAT", "H.DAT", "J.DAT", "K.DAT"}));
 }
 
+// A walk's drive keeps what it saw of the entry it gave, for a lookup right after; a change made
+// since, by the program or by someone else a moment later, shows all the same.
+TEST_F(Find, AnExactFindAfterAStepSeesTheEntryAsItIsNow) {
+    write_file(host("W2/A.DAT"), "a");
+    write_file(host("W2/B.DAT"), "b");
+    ASSERT_TRUE(find_first("C:\\W2\\*.DAT", 0).ok());
+    ASSERT_EQ(found().name, "A.DAT");
+    EXPECT_EQ(found().size, 1u);
+    uint8_t copy[43];
+    mem().read(DATA_SEGMENT, DTA_AT, copy, 43);
+    ASSERT_TRUE(named(0x4E00, "C:\\W2\\A.DAT", 0).ok());
+    EXPECT_EQ(found().size, 1u);
+    uint16_t h = open("C:\\W2\\A.DAT", 2).r.ax;
+    write(h, "0123456789");
+    close(h);
+    ASSERT_TRUE(named(0x4E00, "C:\\W2\\A.DAT", 0).ok());
+    EXPECT_EQ(found().size, 10u) << "the program's own write";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    write_file(host("W2/A.DAT"), std::string(50, 'h'));
+    ASSERT_TRUE(named(0x4E00, "C:\\W2\\A.DAT", 0).ok());
+    EXPECT_EQ(found().size, 50u) << "someone else's, a moment later";
+    mem().write(DATA_SEGMENT, DTA_AT, copy, 43);
+    ASSERT_TRUE(find_next().ok());
+    EXPECT_EQ(found().name, "B.DAT");
+}
+
 TEST_F(Find, TheDirectorysOwnEntriesByName) {
     fs::create_directories(host("P/Q"));
     ASSERT_TRUE(named(0x3B00, "C:\\P\\Q").ok());

@@ -21,14 +21,14 @@ struct AuditrVars {
     int DIR_INDEX = 0;
     std::vector<bool> DIR_FAILED;              // one per OK.OK line examined
     int16_t CHECK_STOP = 0;
-    std::array<int16_t, MODULES + 1> MOD_FLAG{};  // 1-10
+    std::array<int16_t, MODULES + 1> MOD_FLAG{};  // by module row, 1-10
     std::string GL_PERIOD, PB_PERIOD, MB_PERIOD, AR_PERIOD, AP_PERIOD;
-    std::array<int32_t, CATEGORIES + 1> CAT_REC{};  // 1-999
+    std::array<int32_t, CATEGORIES + 1> CAT_REC{};  // by category, 1-999
 };
 
 extern AuditrVars au;
 
-// main.cpp: the main flow, one directory, the error exit
+// driver.cpp: the main flow, one directory, the error exit
 void AUDITR_MAIN();
 void DIR_CHECK(const std::string& line);
 void AUDITR_ERROR_EXIT();

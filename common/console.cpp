@@ -4,8 +4,8 @@
 #include <array>
 
 #include "common/basic.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 #include "pc/regs.h"
 
 namespace orvan {

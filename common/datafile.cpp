@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "common/basic.h"
-#include "common/doscall.h"
 #include "common/files.h"
 #include "common/parmblock.h"
 #include "common/rtext.h"
 #include "common/runerror.h"
 #include "common/startup.h"
-#include "pc/machine.h"
-#include "pc/memory.h"
+#include "disklib/fileserv.h"
+#include "pc/program.h"
 
 namespace orvan {
 
@@ -405,18 +404,5 @@ bool unscramble_record(std::string& record) {
 }
 
 bool is_deleted_record(const std::string& record) { return record == DELETED; }
-
-void NET_LOGREC(std::string& record_name, int16_t& result) {
-    std::string name = record_name.substr(0, 99);
-    pc::Memory& mem = pc::machine().mem;
-    mem.write8(pc::DATA_SEGMENT, dataseg::NET_NAME, uint8_t(name.size()));
-    mem.write(pc::DATA_SEGMENT, uint16_t(dataseg::NET_NAME + 1), name.data(), name.size());
-    pc::Regs r;
-    r.ax = 0xD000;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = dataseg::NET_NAME;
-    pc::intr(0x21, r);
-    result = r.al();
-}
 
 }  // namespace orvan

@@ -96,7 +96,4 @@ bool unscramble_record(std::string& record);
 // A deleted record: 320 zero bytes.
 bool is_deleted_record(const std::string& record);
 
-// NET.LOGREC: logs a record name on the network (NetWare D0h, log only); result 0 when logged.
-void NET_LOGREC(std::string& record_name, int16_t& result);
-
 }  // namespace orvan

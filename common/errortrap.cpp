@@ -12,7 +12,8 @@ namespace orvan {
 
 namespace {
 
-// Steps 1 and 2 of the trap; true when the first start was completed.
+// The first-start handling of the trap, run twice at the most; true when it completed the first
+// start.
 bool first_start_handling(int16_t number) {
     for (int pass = 0; pass < 2; ++pass) {
         if (lib.BLOCK_BUILT) return false;

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "common/doscall.h"
 #include "common/runerror.h"
-#include "pc/machine.h"
+#include "disklib/fileserv.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 
 namespace orvan {
 
@@ -31,7 +31,7 @@ struct OpenFile {
 
 std::array<std::optional<OpenFile>, MAX_FILE_NUMBER + 1> files;
 
-pc::Memory& mem() { return pc::machine().mem; }
+pc::Memory& mem() { return pc::memory(); }
 
 void check_name(const std::string& name, bool wildcards = false) {
     if (bad_file_name(name, wildcards)) raise_error(err::BAD_FILE_NAME);
@@ -64,53 +64,54 @@ pc::Regs on_name(uint16_t ax, const std::string& name) {
     return r;
 }
 
-// DOS calls on a name, a handle, the file pointer.
-bool dos_open(const std::string& name, uint8_t access, uint16_t& handle) {
+// DOS calls on a name, a handle, the file pointer, each through the capture of the statement
+// that makes it.
+int16_t dos_open(CriticalCapture& dos, const std::string& name, uint8_t access, uint16_t& handle) {
     pc::Regs r = on_name(uint16_t(0x3D00 | access), name);
-    if (!dos_call(r)) return false;
-    handle = r.ax;
-    return true;
+    int16_t result = dos.call(r);
+    if (result == 0) handle = r.ax;
+    return result;
 }
 
-uint16_t dos_create(const std::string& name) {
+uint16_t dos_create(CriticalCapture& dos, const std::string& name) {
     pc::Regs r = on_name(0x3C00, name);  // CX = 0: a plain file
-    dos_or_raise(r);
+    raise_on_failure(dos.call(r));
     return r.ax;
 }
 
-void dos_close(uint16_t handle) {
+void dos_close(CriticalCapture& dos, uint16_t handle) {
     pc::Regs r;
     r.ax = 0x3E00;
     r.bx = handle;
-    dos_call(r);
+    dos.call(r);
 }
 
-uint32_t dos_seek(uint16_t handle, uint8_t how, int32_t offset) {
+uint32_t dos_seek(CriticalCapture& dos, uint16_t handle, uint8_t how, int32_t offset) {
     pc::Regs r;
     r.ax = uint16_t(0x4200 | how);
     r.bx = handle;
     r.cx = uint16_t(uint32_t(offset) >> 16);
     r.dx = uint16_t(uint32_t(offset) & 0xFFFF);
-    dos_or_raise(r);
+    raise_on_failure(dos.call(r));
     return uint32_t(r.dx) << 16 | r.ax;
 }
 
 // Reads up to n bytes (at most the transfer area) at the file pointer.
-std::string dos_read(uint16_t handle, uint16_t n) {
+std::string dos_read(CriticalCapture& dos, uint16_t handle, uint16_t n) {
     pc::Regs r;
     r.ax = 0x3F00;
     r.bx = handle;
     r.cx = std::min<uint16_t>(n, dataseg::TRANSFER_SIZE);
     r.ds = pc::DATA_SEGMENT;
     r.dx = dataseg::TRANSFER;
-    dos_or_raise(r);
+    raise_on_failure(dos.call(r));
     std::string out(r.ax, '\0');
     mem().read(pc::DATA_SEGMENT, dataseg::TRANSFER, out.data(), out.size());
     return out;
 }
 
 // Writes all of bytes; a disk that takes fewer is full.
-void dos_write(uint16_t handle, const std::string& bytes) {
+void dos_write(CriticalCapture& dos, uint16_t handle, const std::string& bytes) {
     for (size_t at = 0; at < bytes.size();) {
         uint16_t n = uint16_t(std::min<size_t>(bytes.size() - at, dataseg::TRANSFER_SIZE));
         mem().write(pc::DATA_SEGMENT, dataseg::TRANSFER, bytes.data() + at, n);
@@ -120,36 +121,36 @@ void dos_write(uint16_t handle, const std::string& bytes) {
         r.cx = n;
         r.ds = pc::DATA_SEGMENT;
         r.dx = dataseg::TRANSFER;
-        dos_or_raise(r);
+        raise_on_failure(dos.call(r));
         if (r.ax < n) raise_error(err::DISK_FULL);
         at += n;
     }
 }
 
 // Input: more characters into pending; false when the file has no more.
-bool read_more(OpenFile& f) {
+bool read_more(CriticalCapture& dos, OpenFile& f) {
     if (f.drained) return false;
-    std::string chunk = dos_read(f.handle, READ_CHUNK);
+    std::string chunk = dos_read(dos, f.handle, READ_CHUNK);
     if (chunk.empty()) f.drained = true;
     f.pending += chunk;
     return !chunk.empty();
 }
 
-bool input_at_end(OpenFile& f) {
-    if (f.pending.empty() && !read_more(f)) return true;
+bool input_at_end(CriticalCapture& dos, OpenFile& f) {
+    if (f.pending.empty() && !read_more(dos, f)) return true;
     return static_cast<uint8_t>(f.pending[0]) == CTRL_Z;
 }
 
-void seek_record(OpenFile& f, int32_t record) {
+void seek_record(CriticalCapture& dos, OpenFile& f, int32_t record) {
     if (record < 0) raise_error(err::BAD_RECORD_NUMBER);
     if (record == 0) record = f.last_record + 1;
     if (int64_t(record - 1) * f.record_length > INT32_MAX) raise_error(err::BAD_RECORD_NUMBER);
-    dos_seek(f.handle, 0, (record - 1) * f.record_length);
+    dos_seek(dos, f.handle, 0, (record - 1) * f.record_length);
     f.last_record = record;
 }
 
 // The names a pattern matches (files only), with the pattern's drive and directory in front.
-std::vector<std::string> matching_files(const std::string& pattern) {
+std::vector<std::string> matching_files(CriticalCapture& dos, const std::string& pattern) {
     pc::Regs get_dta;
     get_dta.ax = 0x2F00;
     pc::intr(0x21, get_dta);
@@ -163,13 +164,12 @@ std::vector<std::string> matching_files(const std::string& pattern) {
     std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
     std::vector<std::string> names;
     pc::Regs r = on_name(0x4E00, pattern);  // CX = 0: plain files only
-    bool found = dos_call(r);
-    DosFailure failure = last_dos_failure();
-    while (found) {
+    int16_t first = dos.call(r);
+    for (int16_t result = first; result == 0;) {
         names.push_back(folder + mem().read_asciiz(pc::DATA_SEGMENT, uint16_t(dataseg::FIND_DTA + 0x1E), 13));
         pc::Regs next;
         next.ax = 0x4F00;
-        found = dos_call(next);
+        result = dos.call(next);
     }
 
     pc::Regs back;
@@ -178,14 +178,16 @@ std::vector<std::string> matching_files(const std::string& pattern) {
     back.dx = get_dta.bx;
     pc::intr(0x21, back);
     // a search that found nothing because the drive or path failed says why
-    if (names.empty() && failure.dos_error != 2 && failure.dos_error != 18) raise_error(run_error_of(failure));
+    bool no_match = first == RC_DOS + 2 || first == RC_DOS + 18;
+    if (names.empty() && !no_match) raise_error(run_error_of(first));
     return names;
 }
 
 void directory_call(uint8_t function, const std::string& path) {
     check_name(path);
     pc::Regs r = on_name(uint16_t(function << 8), path);
-    dos_or_raise(r);
+    CriticalCapture dos;
+    raise_on_failure(dos.call(r));
 }
 
 }  // namespace
@@ -208,32 +210,29 @@ void OPEN(FileMode mode, int number, const std::string& name, int record_length)
         raise_error(err::ILLEGAL_FUNCTION);
     OpenFile f{mode};
     f.record_length = record_length;
+    CriticalCapture dos;
     switch (mode) {
-    case FileMode::input:
-        if (!dos_open(name, 0, f.handle)) raise_dos_failure();
-        break;
-    case FileMode::output: f.handle = dos_create(name); break;
+    case FileMode::input: raise_on_failure(dos_open(dos, name, 0, f.handle)); break;
+    case FileMode::output: f.handle = dos_create(dos, name); break;
     case FileMode::append:
     case FileMode::random:
-        if (!dos_open(name, 2, f.handle)) {
-            DosFailure why = last_dos_failure();
-            bool refused = why.device_error < 0;
-            if (refused && why.dos_error == 2) {
-                f.handle = dos_create(name);
+        if (int16_t why = dos_open(dos, name, 2, f.handle)) {
+            if (why == RC_DOS + 2) {
+                f.handle = dos_create(dos, name);
             } else {
                 // a read-only file opens for reading; its PUT then fails as DOS refuses the write
-                bool read_only = refused && why.dos_error == 5 && mode == FileMode::random;
-                if (!read_only || !dos_open(name, 0, f.handle)) raise_error(run_error_of(why));
+                bool read_only = why == RC_DOS + 5 && mode == FileMode::random;
+                if (!read_only || dos_open(dos, name, 0, f.handle) != 0) raise_error(run_error_of(why));
             }
         }
         break;
     }
     if (mode == FileMode::append) {
-        uint32_t size = dos_seek(f.handle, 2, 0);
+        uint32_t size = dos_seek(dos, f.handle, 2, 0);
         if (size > 0) {
-            dos_seek(f.handle, 0, int32_t(size - 1));
-            std::string last = dos_read(f.handle, 1);
-            if (!last.empty() && static_cast<uint8_t>(last[0]) == CTRL_Z) dos_seek(f.handle, 0, int32_t(size - 1));
+            dos_seek(dos, f.handle, 0, int32_t(size - 1));
+            std::string last = dos_read(dos, f.handle, 1);
+            if (!last.empty() && static_cast<uint8_t>(last[0]) == CTRL_Z) dos_seek(dos, f.handle, 0, int32_t(size - 1));
         }
     }
     if (mode == FileMode::random) f.buffer.assign(size_t(record_length), ' ');
@@ -245,7 +244,8 @@ void CLOSE(int number) {
     if (!files[size_t(number)]) return;
     uint16_t handle = files[size_t(number)]->handle;
     files[size_t(number)].reset();
-    dos_close(handle);
+    CriticalCapture dos;
+    dos_close(dos, handle);
 }
 
 void CLOSE_ALL() {
@@ -264,10 +264,11 @@ std::string& FIELD(int number) { return open_file(number, FileMode::random).buff
 
 void GET(int number, int32_t record) {
     OpenFile& f = open_file(number, FileMode::random);
-    seek_record(f, record);
+    CriticalCapture dos;
+    seek_record(dos, f, record);
     std::string got;
     while (got.size() < size_t(f.record_length)) {
-        std::string chunk = dos_read(f.handle, uint16_t(size_t(f.record_length) - got.size()));
+        std::string chunk = dos_read(dos, f.handle, uint16_t(size_t(f.record_length) - got.size()));
         if (chunk.empty()) break;
         got += chunk;
     }
@@ -278,32 +279,38 @@ void GET(int number, int32_t record) {
 
 void PUT(int number, int32_t record) {
     OpenFile& f = open_file(number, FileMode::random);
-    seek_record(f, record);
+    CriticalCapture dos;
+    seek_record(dos, f, record);
     f.buffer.resize(size_t(f.record_length), ' ');
-    dos_write(f.handle, f.buffer);
+    dos_write(dos, f.handle, f.buffer);
 }
 
 int32_t LOF(int number) {
     OpenFile& f = open_file(number);
-    uint32_t here = dos_seek(f.handle, 1, 0);
-    uint32_t size = dos_seek(f.handle, 2, 0);
-    dos_seek(f.handle, 0, int32_t(here));
+    CriticalCapture dos;
+    uint32_t here = dos_seek(dos, f.handle, 1, 0);
+    uint32_t size = dos_seek(dos, f.handle, 2, 0);
+    dos_seek(dos, f.handle, 0, int32_t(here));
     return int32_t(size);
 }
 
 bool FILE_EOF(int number) {
     OpenFile& f = open_file(number);
-    if (f.mode == FileMode::input) return input_at_end(f);
+    if (f.mode == FileMode::input) {
+        CriticalCapture dos;
+        return input_at_end(dos, f);
+    }
     if (f.mode == FileMode::random) return f.short_get;
     return true;
 }
 
 std::string LINE_INPUT_FILE(int number) {
     OpenFile& f = open_file(number, FileMode::input);
-    if (input_at_end(f)) raise_error(err::INPUT_PAST_END);
+    CriticalCapture dos;
+    if (input_at_end(dos, f)) raise_error(err::INPUT_PAST_END);
     std::string line;
     for (;;) {
-        if (f.pending.empty() && !read_more(f)) return line;
+        if (f.pending.empty() && !read_more(dos, f)) return line;
         size_t end = f.pending.find_first_of(std::string("\r\n\x1A", 3));
         if (end == std::string::npos) {
             line += f.pending;
@@ -318,7 +325,7 @@ std::string LINE_INPUT_FILE(int number) {
         }
         f.pending.erase(0, end + 1);
         if (stop == '\r') {
-            if (f.pending.empty()) read_more(f);
+            if (f.pending.empty()) read_more(dos, f);
             if (!f.pending.empty() && f.pending[0] == '\n') f.pending.erase(0, 1);
         }
         return line;
@@ -327,16 +334,18 @@ std::string LINE_INPUT_FILE(int number) {
 
 void PRINT_FILE(int number, const std::string& text, bool newline) {
     OpenFile& f = open_file(number, FileMode::output);
-    dos_write(f.handle, newline ? text + "\r\n" : text);
+    CriticalCapture dos;
+    dos_write(dos, f.handle, newline ? text + "\r\n" : text);
 }
 
 void KILL(const std::string& pattern) {
     check_name(pattern, true);
-    std::vector<std::string> names = matching_files(pattern);
+    CriticalCapture dos;
+    std::vector<std::string> names = matching_files(dos, pattern);
     if (names.empty()) raise_error(err::FILE_NOT_FOUND);
     for (const std::string& name : names) {
         pc::Regs r = on_name(0x4100, name);
-        dos_or_raise(r);
+        raise_on_failure(dos.call(r));
     }
 }
 
@@ -344,16 +353,17 @@ void NAME(const std::string& from, const std::string& to) {
     check_name(from);
     check_name(to);
     // DOS refuses a rename onto an existing file as it refuses any access: say which it is
+    CriticalCapture dos;
     uint16_t handle;
-    if (dos_open(to, 0, handle)) {
-        dos_close(handle);
+    if (dos_open(dos, to, 0, handle) == 0) {
+        dos_close(dos, handle);
         raise_error(err::FILE_EXISTS);
     }
     put_name(dataseg::NAME2, to);
     pc::Regs r = on_name(0x5600, from);
     r.es = pc::DATA_SEGMENT;
     r.di = dataseg::NAME2;
-    dos_or_raise(r);
+    raise_on_failure(dos.call(r));
 }
 
 void CHDIR(const std::string& path) { directory_call(0x3B, path); }

@@ -4,7 +4,7 @@
 // permission denied, 71 disk not ready, 57 device I/O error, 72 disk-media error, 67 too many
 // files, 75 path/file access error, 64 bad file name, 62 input past end, and 52, 54, 55, 58, 63
 // for a bad file number, a bad file mode, a file already open, a file that exists, a bad record
-// number).
+// number). Each statement makes its DOS calls under one critical-error capture of its own.
 #pragma once
 #include <cstdint>
 #include <string>

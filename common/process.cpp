@@ -3,13 +3,12 @@
 #include <vector>
 
 #include "common/basic.h"
-#include "common/doscall.h"
 #include "common/files.h"
 #include "common/parmblock.h"
 #include "common/runerror.h"
-#include "pc/kernel.h"
-#include "pc/machine.h"
+#include "disklib/fileserv.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 
 namespace orvan {
 
@@ -17,7 +16,7 @@ namespace {
 
 constexpr size_t TAIL_MAX = 126;
 
-pc::Memory& mem() { return pc::machine().mem; }
+pc::Memory& mem() { return pc::memory(); }
 
 // The environment block of this program: its NAME=VALUE strings, and what DOS keeps after the
 // closing zero (the count word and the program's name), which must stay in place.
@@ -26,17 +25,20 @@ struct Environment {
     std::string trailer;
 };
 
+// The block is where this program's PSP says it is.
 Environment read_environment() {
     Environment env;
+    uint16_t segment = pc::environment_segment();
+    size_t size = pc::environment_size();
     uint16_t off = 0;
-    while (off < pc::ENV_MAX && mem().read8(pc::ENV_SEGMENT, off) != 0) {
-        std::string entry = mem().read_asciiz(pc::ENV_SEGMENT, off, pc::ENV_MAX - off - 1);
+    while (off < size && mem().read8(segment, off) != 0) {
+        std::string entry = mem().read_asciiz(segment, off, size - off - 1);
         env.entries.push_back(entry);
         off = uint16_t(off + entry.size() + 1);
     }
     ++off;
-    if (off + 2 < pc::ENV_MAX && mem().read16(pc::ENV_SEGMENT, off) == 1) {
-        std::string name = mem().read_asciiz(pc::ENV_SEGMENT, uint16_t(off + 2), pc::ENV_MAX - off - 3);
+    if (size_t(off) + 2 < size && mem().read16(segment, off) == 1) {
+        std::string name = mem().read_asciiz(segment, uint16_t(off + 2), size - off - 3);
         env.trailer = std::string("\x01\x00", 2) + name + '\0';
     }
     return env;
@@ -48,8 +50,8 @@ void write_environment(const Environment& env) {
     for (const std::string& e : env.entries) block += e + '\0';
     block += '\0';
     block += env.trailer;
-    if (block.size() > pc::ENV_MAX) raise_error(err::OUT_OF_MEMORY);
-    mem().write(pc::ENV_SEGMENT, 0, block.data(), block.size());
+    if (block.size() > pc::environment_size()) raise_error(err::OUT_OF_MEMORY);
+    mem().write(pc::environment_segment(), 0, block.data(), block.size());
 }
 
 std::string name_of(const std::string& entry) { return UCASE(entry.substr(0, entry.find('='))); }
@@ -82,7 +84,8 @@ int SHELL(const std::string& line) {
     r.dx = dataseg::NAME1;
     r.es = pc::DATA_SEGMENT;
     r.bx = b;
-    dos_or_raise(r);
+    CriticalCapture dos;
+    raise_on_failure(dos.call(r));
     pc::Regs code;
     code.ax = 0x4D00;
     pc::intr(0x21, code);
@@ -96,7 +99,7 @@ void CHAIN(const std::string& program) {
     if (last.find('.') == std::string::npos) path += ".EXE";
     if (bad_file_name(path)) raise_error(err::BAD_FILE_NAME);
     uint8_t why = pc::chain(path, "", encode_record(shared));
-    raise_error(run_error_of(DosFailure{why, -1}));
+    raise_error(run_error_of(int16_t(RC_DOS + why)));
 }
 
 void ENVIRON(const std::string& entry) {

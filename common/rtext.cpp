@@ -4,13 +4,13 @@
 
 #include "common/basic.h"
 #include "common/console.h"
-#include "common/doscall.h"
 #include "common/files.h"
 #include "common/parmblock.h"
 #include "common/runerror.h"
 #include "common/startup.h"
-#include "pc/machine.h"
+#include "disklib/fileserv.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 
 namespace orvan {
 
@@ -42,7 +42,7 @@ std::string centred(const std::string& text, size_t width) {
 // A NetWare call with a length-prefixed record name at DS:DX; gives AL.
 uint8_t netware_record_call(uint16_t ax, const std::string& name) {
     std::string n = name.substr(0, 99);
-    pc::Memory& mem = pc::machine().mem;
+    pc::Memory& mem = pc::memory();
     mem.write8(pc::DATA_SEGMENT, dataseg::NET_NAME, uint8_t(n.size()));
     mem.write(pc::DATA_SEGMENT, uint16_t(dataseg::NET_NAME + 1), n.data(), n.size());
     pc::Regs r = dos_regs(ax);
@@ -64,14 +64,14 @@ ReportKeys keys_for(const std::string& text) {
 
 void save_screen(uint16_t segment, uint16_t offset) {
     std::vector<uint8_t> cells(SCREEN_BYTES);
-    pc::Memory& mem = pc::machine().mem;
+    pc::Memory& mem = pc::memory();
     mem.read(video_segment(), 0, cells.data(), cells.size());
     mem.write(segment, offset, cells.data(), cells.size());
 }
 
 void restore_screen(uint16_t segment, uint16_t offset) {
     std::vector<uint8_t> cells(SCREEN_BYTES);
-    pc::Memory& mem = pc::machine().mem;
+    pc::Memory& mem = pc::memory();
     mem.read(segment, offset, cells.data(), cells.size());
     mem.write(video_segment(), 0, cells.data(), cells.size());
 }

@@ -49,6 +49,12 @@ constexpr int16_t BAD_FILE_OPERATION = 252;
 
 // ERROR n: raises run-time error n.
 [[noreturn]] inline void raise_error(int16_t number) { throw RunError{number}; }
+
+// The run-time error of a failed DOS call, from the result code the file services' capture gives
+// it (disklib/fileserv.h): a device error by its device code, a refusal by DOS's error code.
+int16_t run_error_of(int16_t result);
+// Raises the run-time error of a result that is not 0.
+void raise_on_failure(int16_t result);
 // END: ends the program with the exit code.
 [[noreturn]] inline void END(int code = 0) { throw ProgramEnd{code}; }
 

@@ -3,7 +3,7 @@
 #include "common/console.h"
 #include "common/rtext.h"
 #include "common/startup.h"
-#include "pc/machine.h"
+#include "pc/program.h"
 #include "pc/regs.h"
 
 namespace orvan {

@@ -5,12 +5,12 @@
 
 #include "common/basic.h"
 #include "common/console.h"
-#include "common/doscall.h"
 #include "common/errortrap.h"
 #include "common/process.h"
 #include "common/runerror.h"
-#include "pc/machine.h"
+#include "disklib/fileserv.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 
 namespace orvan {
 
@@ -20,7 +20,7 @@ namespace {
 
 constexpr int WORK_ELEMENTS = 12001;
 
-int16_t signed_word(uint32_t linear) { return int16_t(pc::machine().mem.read16(linear)); }
+int16_t signed_word(uint32_t linear) { return int16_t(pc::memory().read16(linear)); }
 
 bool only_digits(const std::string& word) {
     if (word.empty()) return false;
@@ -82,7 +82,7 @@ const ColourScheme& colour_scheme(bool mono) {
     return mono ? MONO : COLOUR;
 }
 
-bool DISPLAY_IS_MONO() { return (pc::machine().mem.read8(pc::bda::EQUIPMENT) & 0x30) == 0x30; }
+bool DISPLAY_IS_MONO() { return (pc::memory().read8(pc::bda::EQUIPMENT) & 0x30) == 0x30; }
 
 int choose_rb4_interrupt(const std::string& command_line, InterruptRule rule) {
     int n = DEFAULT_RB4_INTERRUPT;
@@ -105,7 +105,7 @@ int choose_rb4_interrupt(const std::string& command_line, InterruptRule rule) {
 
 void BUILD_DEFAULT_BLOCK() {
     std::string& b = shared.MU_PARM;
-    // 1-3
+    // spaces, zeros from position 60 to 285, and the fixed bytes and blanks of the block
     b.assign(BLOCK_LENGTH, ' ');
     set_block_text(b, 60, std::string(285 - 60 + 1, '\0'));
     set_block_byte(b, pos::MU, 0);
@@ -114,9 +114,8 @@ void BUILD_DEFAULT_BLOCK() {
     for (int pair = 0; pair < 5; ++pair) set_block_text(b, pos::DVC + 2 * pair, " ");
     set_block_text(b, pos::PRINTER_NAME, std::string(15, ' '));
     set_block_byte(b, 58, 0);
-    // 4
     store_message_texts();
-    // 5
+    // the colour scheme of the display, the cursor shape and the shared colour copies
     const ColourScheme& scheme = colour_scheme(DISPLAY_IS_MONO());
     auto colour = [&](int position) { return int16_t(scheme.bytes[position - pos::HEADER_FG]); };
     shared.CURSOR_START = int16_t(scheme.cursor_start);
@@ -129,16 +128,16 @@ void BUILD_DEFAULT_BLOCK() {
     shared.SCREEN_BG = colour(pos::SCREEN_BG);
     shared.HILITE_FG = colour(pos::SECOND_FG);
     shared.HILITE_BG = colour(pos::SECOND_BG);
-    // 6
+    // the thirteen colour bytes
     for (int p = pos::HEADER_FG; p <= pos::ALERT_BG; ++p) set_block_byte(b, p, colour(p));
-    // 7
+    // single user, operator 999, every module flag set, and the four fixed codes
     set_block_byte(b, pos::MU, 0);
     set_block_text(b, pos::OP_ID, "999");
     set_block_text(b, pos::MOD_FLAGS, std::string(35, '\x01'));
     set_block_text(b, pos::FIXED_BYTES, std::string{char(31), char(46), char(38), char(117)});
-    // 8
     copy_working_values();
-    // 9-12
+    // RB4: the vector of the interrupt the command line chooses and the word after it; missing
+    // when the segment or the word is 0
     int n = choose_rb4_interrupt(COMMAND_LINE(), lib.RULE);
     lib.RB4_INTERRUPT = n;
     shared.RB4_OFF = signed_word(uint32_t(4 * n));
@@ -151,10 +150,9 @@ void BUILD_DEFAULT_BLOCK() {
 void STARTUP(InterruptRule rule) {
     lib.RULE = rule;
     take_hand_over_record();
-    // 1: the error trap is the program's main around this start-up
-    // 2
+    // the error trap is in force already: the program's main runs the start-up under run_trapped
     hide_cursor();
-    // 3: the first start goes through the error trap, which builds the default block and resumes
+    // the first start goes through the error trap, which builds the default block and resumes
     // right here
     if (shared.SEL.empty()) {
         try {
@@ -163,7 +161,8 @@ void STARTUP(InterruptRule rule) {
             ERROR_TRAP(e);
         }
     }
-    // 4
+    // the working values of the block: the multi-user flag, operator id, module flags, colours,
+    // position 106 and the RB4 word
     const std::string& b = shared.MU_PARM;
     copy_working_values();
     int16_t* colours[] = {&lib.HEADER_FG, &lib.HEADER_BG, &lib.BOX_FG,     &lib.BOX_BG,     &lib.BORDER,
@@ -172,17 +171,17 @@ void STARTUP(InterruptRule rule) {
     for (int i = 0; i < 13; ++i) *colours[i] = int16_t(block_byte(b, pos::HEADER_FG + i));
     lib.FLAG106 = int16_t(block_byte(b, pos::FLAG106));
     lib.RB4_WORD = block_word(b, pos::RB4_WORD);
-    // 5
+    // the cursor shape line input shows
     lib.CURSOR_START = shared.CURSOR_START;
     lib.CURSOR_STOP = shared.CURSOR_STOP;
     cursor_shape(lib.CURSOR_START, lib.CURSOR_STOP);
-    // 6
+    // the constants of the library
     lib.BLANK_LINE = std::string(79, ' ');
     lib.ESC = "\x1B";
     lib.ESC_CODE = 27;
-    // 7: function keys type nothing into line input
+    // function keys type nothing into line input
     for (int n = 1; n <= 10; ++n) KEY(n, "");
-    // 8
+    // the work array, all zeros
     for (int i = 0; i < WORK_ELEMENTS; ++i) SET_WORK(i, 0);
 }
 
@@ -192,12 +191,12 @@ bool BLANK_TEST(const std::string& text) { return text.find_first_not_of(' ') ==
 
 int16_t WORK(int index) {
     if (index < 0 || index >= WORK_ELEMENTS) raise_error(err::SUBSCRIPT_OUT_OF_RANGE);
-    return int16_t(pc::machine().mem.read16(pc::DATA_SEGMENT, uint16_t(dataseg::WORK_ARRAY + 2 * index)));
+    return int16_t(pc::memory().read16(pc::DATA_SEGMENT, uint16_t(dataseg::WORK_ARRAY + 2 * index)));
 }
 
 void SET_WORK(int index, int16_t value) {
     if (index < 0 || index >= WORK_ELEMENTS) raise_error(err::SUBSCRIPT_OUT_OF_RANGE);
-    pc::machine().mem.write16(pc::DATA_SEGMENT, uint16_t(dataseg::WORK_ARRAY + 2 * index), uint16_t(value));
+    pc::memory().write16(pc::DATA_SEGMENT, uint16_t(dataseg::WORK_ARRAY + 2 * index), uint16_t(value));
 }
 
 uint16_t save_area_offset() { return uint16_t(dataseg::WORK_ARRAY + 2 * SAVE_AREA_ELEMENT); }

@@ -58,7 +58,9 @@ struct Library {
 
 extern Library lib;
 
-// The start-up, steps 1 to 8 (the error trap is the program's main around it, see errortrap.h).
+// The start-up (the error trap is the program's main around it, see errortrap.h): the record or
+// the default block, the working values, the cursor, the constants, the function keys, the work
+// array.
 // Takes the hand-over record first: a program started from the command line, or with a damaged
 // record, has an empty SEL$ and builds the default block.
 void STARTUP(InterruptRule rule = InterruptRule::standard);

@@ -11,44 +11,15 @@
 
 #include "orvanpc/machine_folder.h"
 #include "pc/drives/diskette_folder.h"
+#include "pc/drives/fat_image.h"
 #include "pc/machine.h"
+#include "pc/text.h"
 
 namespace fs = std::filesystem;
 
 namespace orvanpc {
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
-// An image's label: the volume entry of its root directory, else the boot sector's field.
-std::string image_label(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    uint8_t boot[512];
-    if (!in.read(reinterpret_cast<char*>(boot), sizeof boot)) return "";
-    uint16_t sector = le16(boot + 0x0B), reserved = le16(boot + 0x0E), entries = le16(boot + 0x11);
-    uint16_t fat_sectors = le16(boot + 0x16);
-    uint8_t fats = boot[0x10];
-    if (sector >= 128 && sector <= 4096 && (sector & (sector - 1)) == 0 && fats >= 1 && fats <= 2 && entries <= 1024) {
-        in.seekg(std::streamoff(sector) * (reserved + uint32_t(fats) * fat_sectors));
-        uint8_t entry[32];
-        for (int i = 0; i < entries && in.read(reinterpret_cast<char*>(entry), sizeof entry); ++i) {
-            if (entry[0] == 0) break;
-            if (entry[0] != 0xE5 && (entry[11] & 0x08) && (entry[11] & 0x0F) != 0x0F)
-                return trimmed(std::string(reinterpret_cast<char*>(entry), 11));
-        }
-    }
-    if (boot[0x26] == 0x29) {
-        std::string label = trimmed(std::string(reinterpret_cast<char*>(boot + 0x2B), 11));
-        if (label != "NO NAME") return label;
-    }
-    return "";
-}
 
 bool known(const std::vector<KnownDiskette>& list, const std::string& host) {
     return std::any_of(list.begin(), list.end(), [&](const KnownDiskette& d) { return d.host == host; });
@@ -59,14 +30,14 @@ bool known(const std::vector<KnownDiskette>& list, const std::string& host) {
 int drive_index(const std::string& text) {
     if (text.size() != 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0])))
         throw Failure(EXIT_BAD_USAGE, "\"" + text + "\" is no drive (say A:)");
-    return std::toupper(static_cast<unsigned char>(text[0])) - 'A';
+    return pc::upper(text[0]) - 'A';
 }
 
 std::string diskette_host_path(const std::string& base, const std::string& path) {
     std::string p = (fs::path(base) / path).lexically_normal().string();
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     std::string why = pc::diskette_problem(p);
-    if (!why.empty()) throw Failure(EXIT_BAD_USAGE, "diskette " + path + " " + why);
+    if (!why.empty()) throw Failure(EXIT_BAD_USAGE, "diskette " + path + " " + why + " (looked at " + p + ")");
     if (p.size() >= size_t(pc::HOST_PATH_MAX))
         throw Failure(EXIT_BAD_USAGE, "diskette " + path + ": its host path is longer than " +
                                           std::to_string(pc::HOST_PATH_MAX - 1) + " characters");
@@ -77,6 +48,50 @@ void change_diskette(pc::Kernel& kernel, int drive, const std::string& host_path
     if (drive < 0 || drive >= pc::DRIVE_COUNT || kernel.drives[drive].kind != pc::DriveKind::floppy)
         throw Failure(EXIT_BAD_USAGE, std::string(1, char('A' + drive)) + ": is no floppy drive of this machine");
     pc::set_diskette(kernel.drives[drive], host_path);
+}
+
+namespace {
+
+// state/next-boot: for each drive changed while the machine was off, its letter, a zero byte,
+// the diskette's host path ("" for none) and a zero byte.
+std::string kept_changes_file(const std::string& state_dir) { return state_dir + "/next-boot"; }
+
+std::vector<std::pair<int, std::string>> kept_changes(const std::string& state_dir) {
+    std::ifstream in(kept_changes_file(state_dir), std::ios::binary);
+    std::vector<std::pair<int, std::string>> changes;
+    std::string letter, path;
+    while (std::getline(in, letter, '\0') && std::getline(in, path, '\0'))
+        if (letter.size() == 1 && letter[0] >= 'A' && letter[0] < 'A' + pc::DRIVE_COUNT) changes.emplace_back(letter[0] - 'A', path);
+    return changes;
+}
+
+}  // namespace
+
+void keep_for_next_run(const std::string& state_dir, int drive, const std::string& host_path) {
+    std::vector<std::pair<int, std::string>> changes = kept_changes(state_dir);
+    std::erase_if(changes, [&](const auto& c) { return c.first == drive; });
+    changes.emplace_back(drive, host_path);
+    std::string bytes;
+    for (const auto& [d, path] : changes) bytes += std::string(1, char('A' + d)) + '\0' + path + '\0';
+    // Written whole under another name and then renamed, so that a boot never reads half of it.
+    std::string file = kept_changes_file(state_dir), temp = file + ".new";
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    std::error_code ec;
+    if (out) fs::rename(temp, file, ec);
+    if (!out || ec) {
+        fs::remove(temp, ec);
+        throw Failure(EXIT_CANNOT_RUN, "cannot write " + file);
+    }
+}
+
+void take_kept_changes(const std::string& state_dir, pc::MachineConfig& config) {
+    for (const auto& [drive, path] : kept_changes(state_dir))
+        for (pc::FloppyConfig& f : config.floppies)
+            if (f.letter - 'A' == drive) f.disk = path;
+    std::error_code ec;
+    fs::remove(kept_changes_file(state_dir), ec);
 }
 
 void announce_change(const std::string& state_dir) {
@@ -95,7 +110,18 @@ std::string diskette_label(const std::string& host_path) {
         pc::DisketteSettings settings;
         return pc::read_diskette_settings(host_path, 2, settings).empty() ? settings.label : "";
     }
-    return image_label(host_path);
+    std::string label;
+    return pc::FatImage(host_path).label(label).ok() ? label : "";
+}
+
+std::string unreadable_reason(const std::string& host_path) {
+    std::error_code ec;
+    if (fs::is_directory(host_path, ec)) {
+        std::string why = pc::diskette_folder_problem(host_path);
+        return why.empty() ? "" : why + ": DOS finds a general failure on it";
+    }
+    std::string why = pc::fat_image_problem(host_path);
+    return why.empty() ? "" : host_path + " " + why + ": DOS finds unknown media in it";
 }
 
 std::string shown_path(const pc::MachineConfig& config, const std::string& host_path) {

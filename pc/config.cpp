@@ -9,6 +9,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/kernel.h"
+#include "pc/text.h"
 #include "pc/toml_reader.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +21,7 @@ namespace {
 // Letter of a [drive.X] or [floppy.X] table, upper case, or 0 when the name is no single letter.
 char table_letter(std::string_view name) {
     if (name.size() != 1 || !std::isalpha(static_cast<unsigned char>(name[0]))) return 0;
-    return char(std::toupper(static_cast<unsigned char>(name[0])));
+    return upper(name[0]);
 }
 
 bool valid_clock(const std::string& s) {
@@ -93,7 +94,7 @@ DriveConfig read_drive(const TomlReader& r, char letter, const toml::table& t) {
             for (char& ch : l) {
                 if (!label_character(ch))
                     r.fail(v, "label \"" + l + "\" holds a character a DOS volume label cannot have");
-                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+                ch = upper(ch);
             }
             d.label = l;
         } else if (key == "network") {
@@ -196,8 +197,7 @@ std::string diskette_problem(const std::string& host_path) {
     std::error_code ec;
     if (!fs::exists(host_path, ec)) return "does not exist";
     if (fs::is_directory(host_path, ec)) return "";
-    std::string ext = fs::path(host_path).extension().string();
-    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    std::string ext = lower(fs::path(host_path).extension().string());
     if (fs::is_regular_file(host_path, ec) && (ext == ".img" || ext == ".ima")) return "";
     return "is neither a diskette folder nor an .img or .ima image";
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/config.h"
+#include "pc/text.h"
 
 namespace pc {
 
@@ -20,12 +21,6 @@ constexpr DisketteType DISKETTE_TYPES[] = {
     {"1.44M", 1457664, 512, 224},
 };
 constexpr uint8_t DEFAULT_TYPE = 2;  // 1.2M, the drive `orvanpc new` gives a machine
-
-std::string upper(const std::string& s) {
-    std::string u = s;
-    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 }  // namespace
 

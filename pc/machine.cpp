@@ -369,9 +369,16 @@ void Machine::drive_changed(int index) {
     if (index >= 0 && index < DRIVE_COUNT) drives_[index] = {};
 }
 
-FarPtr Machine::host_address(HostHandler fn) {
-    host_code.push_back(std::move(fn));
-    return {HOST_CODE_SEGMENT, uint16_t(host_code.size() - 1)};
+FarPtr host_address(HostHandler handler) {
+    std::vector<Machine::HostCode>& code = the_machine.host_code;
+    using Routine = void (*)(Regs&);
+    const Routine* plain = handler.target<Routine>();
+    Routine routine = plain ? *plain : nullptr;
+    if (routine)
+        for (size_t i = 0; i < code.size(); ++i)
+            if (code[i].routine == routine) return {HOST_CODE_SEGMENT, uint16_t(i)};
+    code.push_back({std::move(handler), routine});
+    return {HOST_CODE_SEGMENT, uint16_t(code.size() - 1)};
 }
 
 void intr(uint8_t n, Regs& r) {
@@ -379,7 +386,7 @@ void intr(uint8_t n, Regs& r) {
     FarPtr v = m.mem.vector(n);
     if (v.seg == HOST_CODE_SEGMENT && v.off < m.host_code.size()) {
         // Copy: a handler may install further handlers.
-        HostHandler h = m.host_code[v.off];
+        HostHandler h = m.host_code[v.off].handler;
         h(r);
         return;
     }
@@ -394,13 +401,19 @@ void intr(uint8_t n, Regs& r) {
     }
 }
 
+Memory& memory() { return the_machine.mem; }
+
 std::string command_tail() {
-    Machine& m = the_machine;
-    uint8_t count = m.mem.read8(PSP_SEGMENT, 0x80);
+    Memory& mem = the_machine.mem;
+    uint8_t count = mem.read8(PSP_SEGMENT, 0x80);
     std::string tail(count, '\0');
-    m.mem.read(PSP_SEGMENT, 0x81, tail.data(), count);
+    mem.read(PSP_SEGMENT, 0x81, tail.data(), count);
     return tail;
 }
+
+uint16_t environment_segment() { return the_machine.mem.read16(PSP_SEGMENT, 0x2C); }
+
+uint16_t environment_size() { return ENV_MAX; }
 
 std::optional<std::string> take_chain_record() {
     Kernel* k = the_machine.kernel;

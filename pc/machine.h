@@ -1,15 +1,15 @@
-// The machine as one running program sees it: the shared memory, the kernel state, its drives,
-// its console, and the program's own DOS state (handles, transfer area, handlers, searches, locks,
-// memory blocks, the NetWare shell's records and error mode).
+// The machine as the PC's own code sees it while one program runs: the shared memory, the kernel
+// state, its drives, its console, and the program's own DOS state (handles, transfer area,
+// handlers, searches, locks, memory blocks, the NetWare shell's records and error mode).
 //
 // Each DOS program is one host process; it attaches to its machine at start-up (run_program) and
-// reaches it only through intr() and the memory.
+// reaches it only through what pc/program.h gives it. This header is for pc/, orvanpc/ and the
+// tests of the PC.
 #pragma once
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +23,7 @@
 #include "pc/kernel.h"
 #include "pc/memory.h"
 #include "pc/netware/records.h"
+#include "pc/program.h"
 #include "pc/regs.h"
 
 namespace pc {
@@ -102,13 +103,6 @@ struct OpenHandle {
     uint16_t stamp_time = 0, stamp_date = 0;
 };
 
-// Thrown by DOS function 4Ch: the program ends with this code. run_program catches it.
-struct ProgramExit {
-    int code;
-};
-
-using HostHandler = std::function<void(Regs&)>;
-
 class Machine {
 public:
     Memory mem;
@@ -121,7 +115,12 @@ public:
     std::vector<std::shared_ptr<OpenHandle>> handles = std::vector<std::shared_ptr<OpenHandle>>(HANDLES);
     uint16_t handle_table_block = 0;  // the memory of a table larger than the PSP's (67h), 0 for none
     FarPtr dta{PSP_SEGMENT, 0x80};
-    std::vector<HostHandler> host_code;  // handlers at HOST_CODE_SEGMENT:index
+    // the handlers at HOST_CODE_SEGMENT:index, each with the plain function it is, if it is one
+    struct HostCode {
+        HostHandler handler;
+        void (*routine)(Regs&) = nullptr;
+    };
+    std::vector<HostCode> host_code;
     Searches searches;                           // find first and next
     std::vector<LockedRegion> record_locks;      // 5Ch
     std::map<uint16_t, uint32_t> memory_blocks;  // 48h: segment -> paragraphs
@@ -135,9 +134,6 @@ public:
     Drive* drive(int index);
     // Forget the opened back-end of a drive (after an insert or eject of this process).
     void drive_changed(int index);
-
-    // A far address that calls fn when an interrupt vector points at it.
-    FarPtr host_address(HostHandler fn);
 
     void event(const std::string& line) { if (console) console->event(line); }
 
@@ -184,21 +180,5 @@ bool state_is_current(const std::string& state_dir);
 // Writes a fresh state for the machine described by config into state_dir: memory, vectors,
 // BIOS data area, drives and diskettes, the clock. The files on the drives stay as they are.
 void boot(const MachineConfig& config, const std::string& state_dir);
-
-// Raises software interrupt n through the vector table.
-void intr(uint8_t n, Regs& r);
-
-// The start of every DOS program's host executable: attaches to the machine the parent named,
-// runs entry, and turns its end (return or 4Ch) into the host exit code.
-int run_program(int argc, char** argv, int (*entry)());
-
-// The command tail of this program (PSP:0080), without the count byte and the CR.
-std::string command_tail();
-
-// Chaining: replaces this program by another, handing over record (the PC carries the bytes as
-// they are). Returns only when the program cannot be started, with the DOS error code.
-uint8_t chain(const std::string& dos_path, const std::string& tail, const std::string& record);
-// The hand-over record this program was chained with, if any; taking it removes it.
-std::optional<std::string> take_chain_record();
 
 }  // namespace pc

@@ -1,20 +1,17 @@
-// START's main flow: whether it may run, which program to chain to, the network settings, the
-// /STOP display and the chain.
+// START's main flow: whether it may run, which program to chain to, the /STOP display and the
+// chain.
 #include "common/basic.h"
 #include "common/console.h"
+#include "common/errortrap.h"
 #include "common/parmblock.h"
 #include "common/process.h"
 #include "common/runerror.h"
-#include "common/services.h"
 #include "common/startup.h"
 #include "start/start.h"
 
 namespace orvan {
 
 namespace {
-
-// START ends without chaining after a message; a batch file can tell it from a chain that ran.
-constexpr int NOT_CHAINED = 1;
 
 int byte_at(int position) { return block_byte(shared.MU_PARM, position); }
 
@@ -79,25 +76,10 @@ void SHOW_OPTIONS() {
     PRINT_LINE();
 }
 
-void NETWORK_SETTINGS() {
-    int16_t found = 0;
-    NET_DETECT(found);
-    if (found != 1) {
-        PRINT_LINE();
-        PRINT_LINE("Novell not detected.");
-        END(NOT_CHAINED);
-    }
-    NET_CAPTURE_END();
-    NET_EOJ();
-    NET_ERRMODE(2);
-    NET_LOCKMODE(1);
-    NET_REOPEN(1);
-}
-
 void START_MAIN() {
-    // 1: a program START chained to has chained back: the chain ends here
+    // a program START chained to has chained back: the chain ends here
     if (shared.NXT == "START" || shared.RET_PROG == "START") END();
-    // 2
+    // without RB4 nothing may run, not even the usage pages
     if (lib.RB4_MISSING != 0) {
         COLOR(14, 0);
         PRINT_LINE();
@@ -109,30 +91,28 @@ void START_MAIN() {
         BEEP();
         END(NOT_CHAINED);
     }
-    // 3
+    // what the started program finds when the options say nothing else
     shared.SEL = "DATA ENTRY BY DEFAULT";
     shared.PROG_NAME = "START";
     shared.RET_PROG = "START";
     shared.NXT = shared.PROG_NAME;
-    // 4
+    // the command text, and the usage pages when it asks for them
     READ_COMMAND_TEXT(COMMAND_LINE());
     if (ASKS_FOR_USAGE()) {
         SHOW_USAGE_PAGES();
         END();
     }
-    // 5
     START_SETTINGS();
     READ_OPTIONS();
-    // 6
+    // no program named: ask for one; none given ends START
     if (start.CHN.empty() && !start.STOP) {
         PRINT_LINE();
         start.CHN = UCASE(LINE_INPUT("Enter program to start: "));
         PRINT_LINE();
         if (start.CHN.empty()) END();
     }
-    // 7
     FIND_BASE_NAME();
-    // 8
+    // the reindex program: the control file of the module to reindex
     if (start.BASE_NAME == "VLXREIDX" && !start.STOP) {
         if (start.MOD_ID.empty()) {
             PRINT_LINE();
@@ -141,30 +121,36 @@ void START_MAIN() {
         shared.REIDX_FILE = start.MOD_ID + "REIDX.CTL";
         PRINT_LINE();
     }
-    // 9
     STORE_TYPES();
-    // 10: the print-options program runs first, then the program NXT$ names
+    // the print-options program runs first, then the program NXT$ names
     if (!start.FTY.empty() && !start.PTY.empty()) {
         shared.NXT = start.CHN;
         start.CHN = "VLXROPTS";
         shared.SEL = "1";
     }
-    // 11
     APPLY_AT_OPTIONS();
-    // 12
+    // /STOP: what START would hand over, and no chain
     if (start.STOP) {
         SHOW_OPTIONS();
         END();
     }
-    // 13
     if (byte_at(pos::MU) == 1) NETWORK_SETTINGS();
-    // 14
+    // the chain, handing over the block and the shared variables
     PRINT_LINE();
     PRINT("Chaining ");
     PRINT(start.CHN);
     PRINT_LINE(" ...");
     PRINT_LINE();
     CHAIN(start.CHN);
+}
+
+int start_main() {
+    return run_trapped(
+        [] {
+            STARTUP();
+            START_MAIN();
+        },
+        end_after_error);
 }
 
 }  // namespace orvan

@@ -152,53 +152,51 @@ std::optional<std::string> option_value(const std::string& name) {
 void READ_OPTIONS() {
     std::string& text = start.COMMAND_TEXT;
     std::string& b = shared.MU_PARM;
-    // 1: the program word
+    // the program word: before the first blank, cut at a "/"
     size_t space = text.find(' ');
     if (space != std::string::npos) {
         start.CHN = text.substr(0, space);
         text = text.substr(space + 1);
     }
     if (start.CHN.find('/') != std::string::npos) start.CHN = RTRIM(start.CHN.substr(0, start.CHN.find('/')));
-    // 2
+    // the operator id
     if (int at = INSTR(text, "/ID=")) {
         std::string id = MID(text, at + 4, 3);
         start.OID = id.substr(0, id.find('/'));
         lib.OP_ID = start.OID;
     }
-    // 3
+    // the printer control codes
     read_code("/FF=", shared.FF_CODE);
     read_code("/CON=", shared.CON_CODE);
     read_code("/COFF=", shared.COFF_CODE);
-    // 4
+    // the display speed
     if (int at = INSTR(text, "/SP=")) {
         std::string speed = MID(text, at + 4, 1);
         double v = VAL(speed);
         if (v == 1 || v == 2 || v == 3) set_block_text(b, pos::SPEED, speed);
     }
-    // 5
+    // program type and form type
     if (auto v = option_value("/P=")) start.PTY = first_character(*v);
     if (auto v = option_value("/F=")) start.FTY = first_character(*v);
-    // 6
     if (auto v = option_value("/SEL=")) shared.SEL = *v;
-    // 7
+    // the data drive: a letter gets its ":", a folder its "\"
     if (auto v = option_value("/DRV=")) {
         std::string drive = *v;
         if (drive.size() == 1) drive += ":";
         else if (drive.size() > 1 && drive.back() != ':' && drive.back() != '\\') drive += "\\";
         shared.DATADRV = drive;
     }
-    // 8, 9
     if (auto v = option_value("/MOD=")) start.MOD_ID = *v;
     if (auto v = option_value("/PCV=")) shared.PROG_COM_VAR = *v;
-    // 10
+    // the printer: slot 1 and the current printer name
     if (auto v = option_value("/PR=")) {
         set_block_text(b, pos::PRINTER_SLOT1, LSET(*v, 15));
         set_block_text(b, pos::PRINTER_NAME, LSET(*v, 15));
     }
-    // 11, 12
+    // device and form number of printer pair 1
     if (auto v = option_value("/DVC=")) set_block_text(b, pos::DVC, first_character(*v));
     if (auto v = option_value("/FORM=")) set_block_byte(b, pos::FORM, int(VAL(first_character(*v))));
-    // 13
+    // the module installation flags: seven shared variables, then three block positions
     if (auto v = option_value("/INST=")) {
         int16_t* flags[] = {&shared.PBINST, &shared.MBINST, &shared.INST3, &shared.INST4,
                             &shared.INST5,  &shared.INST6,  &shared.INST7};
@@ -208,12 +206,11 @@ void READ_OPTIONS() {
             else set_block_text(b, pos::INST8 + 2 * int(i - 7), "1");
         }
     }
-    // 14
+    // the multi-user flag
     if (auto v = option_value("/MU=")) {
         double n = round_even(VAL(*v));
         set_block_byte(b, pos::MU, n >= 0 && n <= 255 ? int(n) : 0);
     }
-    // 15
     start.STOP = INSTR(text, "/STOP") > 0;
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/text.h"
+
 namespace arc {
 
 constexpr const char* MAGIC = "ORVANARC1";
@@ -23,12 +25,6 @@ struct Entry {
     std::string name;   // "TWO23.EXE"
     std::string bytes;
 };
-
-inline std::string upper_name(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 // True for a plain DOS file name that is no device.
 inline bool plain_dos_name(const std::string& name) {
@@ -43,7 +39,7 @@ inline bool plain_dos_name(const std::string& name) {
     if (dot != std::string::npos && ext.empty()) return false;
     for (char c : base + ext)
         if (!allowed(c)) return false;
-    std::string device = upper_name(base);
+    std::string device = pc::upper(base);
     for (const char* d : {"CON", "NUL", "PRN", "AUX", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
         if (device == d) return false;
     return true;
@@ -54,7 +50,7 @@ inline std::string build(const std::vector<Entry>& entries) {
     std::string out = std::string(MAGIC) + "\r\n";
     std::vector<std::string> seen;
     for (const Entry& e : entries) {
-        std::string name = upper_name(e.name);
+        std::string name = pc::upper(e.name);
         if (!plain_dos_name(name)) throw std::invalid_argument("not a plain DOS file name: " + e.name);
         for (const std::string& s : seen)
             if (s == name) throw std::invalid_argument("file twice in an archive: " + name);
@@ -91,7 +87,7 @@ inline std::string parse(const std::string& bytes, std::vector<Entry>& entries) 
             size_text.find_first_not_of("0123456789") != std::string::npos)
             return "bad entry line \"" + text + "\"";
         if (!plain_dos_name(name)) return "bad file name \"" + name + "\" in the archive";
-        name = upper_name(name);
+        name = pc::upper(name);
         for (const Entry& e : found)
             if (e.name == name) return "file " + name + " is twice in the archive";
         size_t size = std::stoul(size_text);

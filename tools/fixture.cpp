@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/datafile.h"
+#include "pc/text.h"
 
 namespace fs = std::filesystem;
 
@@ -149,14 +150,10 @@ Change read_change(const toml::table& t) {
 
 // The host file in dir whose name is name in any case, or dir/NAME in upper case.
 fs::path host_file(const fs::path& dir, const std::string& name) {
-    std::string upper = name;
-    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    std::string upper = pc::upper(name);
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        std::string n = e.path().filename().string();
-        for (char& ch : n) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        if (n == upper) return e.path();
-    }
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (pc::upper(e.path().filename().string()) == upper) return e.path();
     return dir / upper;
 }
 

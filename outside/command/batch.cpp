@@ -5,7 +5,8 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
-#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/text.h"
 
 namespace command {
 
@@ -33,7 +34,7 @@ static LineRead read_batch_line(const std::string& path, uint32_t offset, std::s
             break;
         }
         chunk.resize(got);
-        pc::machine().mem.read(pc::DATA_SEGMENT, dos::TEXT_BUFFER, chunk.data(), got);
+        pc::memory().read(pc::DATA_SEGMENT, dos::TEXT_BUFFER, chunk.data(), got);
         for (char c : chunk) {
             if (c == '\x1A') {
                 eof = true;
@@ -94,7 +95,7 @@ std::string substitute(const std::string& line, const std::vector<std::string>& 
             if (close == std::string::npos) {
                 ++i;  // a lone % is dropped
             } else {
-                out += env(upper(line.substr(i + 1, close - i - 1)));
+                out += env(pc::upper(line.substr(i + 1, close - i - 1)));
                 i = close + 1;
             }
         }
@@ -145,7 +146,7 @@ void run_batches() {
 static std::string label_key(const std::string& text) {
     std::string w = first_word(text);
     if (!w.empty() && w[0] == ':') w = w.substr(1);
-    return upper(w.substr(0, 8));
+    return pc::upper(w.substr(0, 8));
 }
 
 void goto_command(const std::string& arguments) {
@@ -178,11 +179,11 @@ static bool any_file(const std::string& pattern) {
 void if_command(const std::string& arguments) {
     std::string rest;
     std::string word = first_word(arguments, &rest);
-    bool negate = equal_nocase(word, "NOT");
+    bool negate = pc::equal_nocase(word, "NOT");
     std::string condition = negate ? rest : arguments;
     word = first_word(condition, &rest);
     bool truth = false;
-    if (equal_nocase(word, "ERRORLEVEL")) {
+    if (pc::equal_nocase(word, "ERRORLEVEL")) {
         std::string n = first_word(rest, &rest);
         if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) {
             say_line(msg::SYNTAX);
@@ -191,7 +192,7 @@ void if_command(const std::string& arguments) {
         unsigned level = 0;
         for (char c : n) level = std::min(1000u, level * 10 + unsigned(c - '0'));
         truth = shell.errorlevel >= level;
-    } else if (equal_nocase(word, "EXIST")) {
+    } else if (pc::equal_nocase(word, "EXIST")) {
         std::string file = first_word(rest, &rest);
         if (file.empty()) {
             say_line(msg::SYNTAX);
@@ -253,14 +254,14 @@ void for_command(const std::string& arguments) {
     std::string in = first_word(rest, &rest);
     std::string t = skip_delimiters(rest);
     size_t open = t.find('('), close = t.find(')');
-    if (var.size() != 2 || var[0] != '%' || !equal_nocase(in, "IN") || open != 0 || close == std::string::npos) {
+    if (var.size() != 2 || var[0] != '%' || !pc::equal_nocase(in, "IN") || open != 0 || close == std::string::npos) {
         say_line(msg::SYNTAX);
         return;
     }
     std::vector<std::string> set = words(t.substr(1, close - 1));
     std::string after;
     std::string keyword = first_word(t.substr(close + 1), &after);
-    if (!equal_nocase(keyword, "DO") || skip_delimiters(after).empty()) {
+    if (!pc::equal_nocase(keyword, "DO") || skip_delimiters(after).empty()) {
         say_line(msg::SYNTAX);
         return;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/command/dos.h"
+#include "outside/dos.h"
 
 namespace command {
 

@@ -4,6 +4,7 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
+#include "pc/text.h"
 
 namespace command {
 
@@ -121,7 +122,7 @@ void dir_command(const std::string& arguments) {
             std::string fcb = listed_form(entries[i].name);
             std::string cell = fcb.substr(0, 8) + " " + fcb.substr(8, 3);
             bool end_of_row = i % 5 == 4 || i + 1 == entries.size();
-            say(end_of_row ? trim_end(cell) + "\r\n" : cell + "    ");
+            say(end_of_row ? pc::trim_end(cell, " \t") + "\r\n" : cell + "    ");
             if (end_of_row) next_line();
         }
     } else {

@@ -4,12 +4,10 @@
 
 #include "outside/command/command.h"
 #include "outside/command/line.h"
-#include "pc/kernel.h"
-#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/text.h"
 
 namespace command {
-
-constexpr size_t ENV_CAPACITY = pc::ENV_MAX;
 
 struct EnvBlock {
     std::vector<std::string> entries;  // "NAME=VALUE"
@@ -18,8 +16,8 @@ struct EnvBlock {
 
 static EnvBlock read_block() {
     EnvBlock b;
-    std::string raw(ENV_CAPACITY, '\0');
-    pc::machine().mem.read(dos::environment_segment(), 0, raw.data(), raw.size());
+    std::string raw(pc::environment_size(), '\0');
+    pc::memory().read(pc::environment_segment(), 0, raw.data(), raw.size());
     size_t i = 0;
     while (i < raw.size() && raw[i] != '\0') {
         size_t end = raw.find('\0', i);
@@ -40,8 +38,8 @@ static bool write_block(const EnvBlock& b) {
     for (const std::string& e : b.entries) raw += e + '\0';
     raw += '\0';
     raw += b.trailer;
-    if (raw.size() > ENV_CAPACITY) return false;
-    pc::machine().mem.write(dos::environment_segment(), 0, raw.data(), raw.size());
+    if (raw.size() > pc::environment_size()) return false;
+    pc::memory().write(pc::environment_segment(), 0, raw.data(), raw.size());
     return true;
 }
 
@@ -72,12 +70,12 @@ std::vector<std::string> env_entries() { return read_block().entries; }
 // SET, SET NAME=value, SET NAME=
 void set_command(const std::string& arguments) {
     std::string text = skip_delimiters(arguments);
-    if (trim_end(text).empty()) {
+    if (pc::trim_end(text, " \t").empty()) {
         for (const std::string& e : env_entries()) say_line(e);
         return;
     }
     size_t eq = text.find('=');
-    std::string name = eq == std::string::npos ? "" : upper(text.substr(0, eq));
+    std::string name = eq == std::string::npos ? "" : pc::upper(text.substr(0, eq));
     if (name.empty()) {
         say_line(msg::SYNTAX);
         return;
@@ -89,19 +87,19 @@ void set_command(const std::string& arguments) {
 void path_command(const std::string& arguments) {
     // ";" is a delimiter elsewhere, but here it is the empty path
     size_t start = arguments.find_first_not_of(" \t=,");
-    std::string text = trim_end(start == std::string::npos ? "" : arguments.substr(start));
+    std::string text = pc::trim_end(start == std::string::npos ? "" : arguments.substr(start), " \t");
     if (text.empty()) {
         std::string path = env_get("PATH");
         say_line(path.empty() ? "No Path" : "PATH=" + path);
         return;
     }
-    if (!env_set("PATH", text == ";" ? "" : upper(text))) say_line("Out of environment space");
+    if (!env_set("PATH", text == ";" ? "" : pc::upper(text))) say_line("Out of environment space");
 }
 
 // PROMPT text; PROMPT alone gives back the default prompt.
 void prompt_command(const std::string& arguments) {
     std::string text = skip_delimiters(arguments);
-    if (!env_set("PROMPT", trim_end(text).empty() ? "" : text)) say_line("Out of environment space");
+    if (!env_set("PROMPT", pc::trim_end(text, " \t").empty() ? "" : text)) say_line("Out of environment space");
 }
 
 }  // namespace command

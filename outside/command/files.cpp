@@ -5,7 +5,8 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
-#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/text.h"
 
 namespace command {
 
@@ -30,7 +31,7 @@ static std::string every_file_spec(const std::string& filespec) {
 static bool confirmed() {
     for (;;) {
         say("Are you sure (Y/N)?");
-        std::string answer = upper(skip_delimiters(dos::read_line(20, true)));
+        std::string answer = pc::upper(skip_delimiters(dos::read_line(20, true)));
         say("\r\n");
         if (!answer.empty() && answer[0] == 'Y') return true;
         if (!answer.empty() && answer[0] == 'N') return false;
@@ -112,7 +113,7 @@ CopyRequest parse_copy(const std::string& arguments) {
             expect_source = true;
         } else if (c == '/') {
             finish_name();
-            char sw = i + 1 < arguments.size() ? upper(arguments.substr(i + 1, 1))[0] : '\0';
+            char sw = i + 1 < arguments.size() ? pc::upper(arguments.substr(i + 1, 1))[0] : '\0';
             if (sw == 'A' || sw == 'B') {
                 mode = sw;
                 if (last) last->mode = sw;
@@ -135,7 +136,7 @@ std::string copied_message(int count) {
 // Appends what the source gives (in text mode up to its first Ctrl-Z) to the target; false on a
 // full disk, with DOS's message.
 static bool append_file(uint16_t from, uint16_t to, bool text) {
-    uint8_t* buffer = pc::machine().mem.ptr(pc::DATA_SEGMENT, dos::COPY_BUFFER);
+    uint8_t* buffer = pc::memory().ptr(pc::DATA_SEGMENT, dos::COPY_BUFFER);
     for (;;) {
         uint16_t got = 0;
         if (dos::read(from, dos::COPY_BUFFER, dos::COPY_SIZE, got) || got == 0) return true;
@@ -152,7 +153,7 @@ static bool append_file(uint16_t from, uint16_t to, bool text) {
 }
 
 static void write_eof(uint16_t to) {
-    pc::machine().mem.write8(pc::DATA_SEGMENT, dos::COPY_BUFFER, 0x1A);
+    pc::memory().write8(pc::DATA_SEGMENT, dos::COPY_BUFFER, 0x1A);
     uint16_t written = 0;
     dos::write(to, dos::COPY_BUFFER, 1, written);
 }
@@ -236,14 +237,14 @@ static int concatenate(const CopyRequest& rq) {
         uint16_t got = 0;
         dos::seek(to, 0, int32_t(end - 1), end);
         dos::read(to, dos::COPY_BUFFER, 1, got);
-        if (got == 1 && pc::machine().mem.read8(pc::DATA_SEGMENT, dos::COPY_BUFFER) == 0x1A)
+        if (got == 1 && pc::memory().read8(pc::DATA_SEGMENT, dos::COPY_BUFFER) == 0x1A)
             dos::seek(to, 0, int32_t(end), end);
         else
             dos::seek(to, 2, 0, end);
     }
     bool ok = true;
     for (size_t i = 0; i < present.size() && ok; ++i) {
-        say_line(upper(present[i].path));
+        say_line(pc::upper(present[i].path));
         if (i == 0 && append) continue;
         if (full_path(present[i].path) == target_full) {
             say_line("Content of destination lost before copy");
@@ -283,7 +284,7 @@ static int copy_each(const CopyRequest& rq) {
         std::string to = into_directory ? join_path(target, name)
                        : renaming       ? join_path(tp.directory, target_name(name, tp.name))
                                         : target;
-        if (wild) say_line(upper(from));
+        if (wild) say_line(pc::upper(from));
         if (full_path(from) == full_path(to)) {
             say_line("File cannot be copied onto itself");
             break;
@@ -315,7 +316,7 @@ void type_command(const std::string& arguments) {
         say_line(msg::FILE_NOT_FOUND);
         return;
     }
-    uint8_t* buffer = pc::machine().mem.ptr(pc::DATA_SEGMENT, dos::COPY_BUFFER);
+    uint8_t* buffer = pc::memory().ptr(pc::DATA_SEGMENT, dos::COPY_BUFFER);
     for (;;) {
         uint16_t got = 0, written = 0;
         if (dos::read(from, dos::COPY_BUFFER, dos::COPY_SIZE, got) || got == 0) break;

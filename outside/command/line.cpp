@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/text.h"
+
 namespace command {
 
 bool is_delimiter(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '='; }
@@ -11,20 +13,6 @@ std::string skip_delimiters(const std::string& text) {
     while (i < text.size() && is_delimiter(text[i])) ++i;
     return text.substr(i);
 }
-
-std::string trim_end(const std::string& text) {
-    size_t n = text.size();
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
-    return text.substr(0, n);
-}
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return text;
-}
-
-bool equal_nocase(const std::string& a, const std::string& b) { return upper(a) == upper(b); }
 
 static bool ends_redirect_name(char c) { return c == ' ' || c == '\t' || c == '<' || c == '>' || c == '|'; }
 
@@ -87,7 +75,7 @@ bool internal_name(const CommandWord& cw, const std::vector<std::string>& names,
     size_t n = 0;
     while (n < cw.word.size() && cw.word[n] != '.' && cw.word[n] != '\\' && cw.word[n] != ':') ++n;
     if (n < cw.word.size() && cw.word[n] == ':') return false;  // a drive: a program or a drive change
-    std::string candidate = upper(cw.word.substr(0, n));
+    std::string candidate = pc::upper(cw.word.substr(0, n));
     if (std::find(names.begin(), names.end(), candidate) == names.end()) return false;
     name = candidate;
     arguments = cw.word.substr(n) + cw.rest;
@@ -125,7 +113,7 @@ Switches take_switches(const std::vector<std::string>& list) {
         size_t slash = w.find('/');
         if (slash > 0) s.words.push_back(w.substr(0, slash));
         while (slash != std::string::npos) {
-            if (slash + 1 < w.size()) s.letters.push_back(upper(w.substr(slash + 1, 1))[0]);
+            if (slash + 1 < w.size()) s.letters.push_back(pc::upper(w.substr(slash + 1, 1))[0]);
             slash = w.find('/', slash + 1);
         }
     }

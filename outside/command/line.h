@@ -13,10 +13,6 @@ constexpr size_t LONGEST_LINE = 127;
 bool is_delimiter(char c);
 // The text without the delimiters it starts with.
 std::string skip_delimiters(const std::string& text);
-// The text without the blanks and tabs it ends with.
-std::string trim_end(const std::string& text);
-std::string upper(std::string text);
-bool equal_nocase(const std::string& a, const std::string& b);
 
 // One command of a pipeline with its redirections taken out.
 struct Stage {

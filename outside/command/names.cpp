@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "outside/command/line.h"
+#include "pc/text.h"
 
 namespace command {
 
@@ -24,7 +25,7 @@ static std::string fcb_field(const std::string& part, size_t width) {
 }
 
 std::string fcb_form(const std::string& name) {
-    std::string n = upper(name);
+    std::string n = pc::upper(name);
     size_t dot = n.find('.');
     std::string base = dot == std::string::npos ? n : n.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
@@ -65,13 +66,13 @@ std::string join_path(const std::string& directory, const std::string& name) {
 }
 
 std::string fold_path(char drive, const std::string& current_dir, const std::string& path) {
-    std::string p = upper(path);
-    char d = char(upper(std::string(1, drive))[0]);
+    std::string p = pc::upper(path);
+    char d = pc::upper(drive);
     if (p.size() >= 2 && p[1] == ':') {
         d = p[0];
         p = p.substr(2);
     }
-    std::string full = (!p.empty() && p[0] == '\\') ? p : upper(current_dir) + "\\" + p;
+    std::string full = (!p.empty() && p[0] == '\\') ? p : pc::upper(current_dir) + "\\" + p;
     std::vector<std::string> parts;
     size_t i = 0;
     while (i <= full.size()) {
@@ -91,7 +92,7 @@ std::string fold_path(char drive, const std::string& current_dir, const std::str
 }
 
 bool names_device(const std::string& path) {
-    std::string name = upper(split_path(path).name);
+    std::string name = pc::upper(split_path(path).name);
     if (!name.empty() && name.back() == ':') name.pop_back();
     name = name.substr(0, name.find('.'));
     static const char* const devices[] = {"CON",  "NUL",  "PRN",  "AUX",  "COM1", "COM2",  "COM3",
@@ -103,7 +104,7 @@ bool names_device(const std::string& path) {
 
 int path_drive(const std::string& path) {
     if (path.size() < 2 || path[1] != ':') return -1;
-    char c = upper(path.substr(0, 1))[0];
+    char c = pc::upper(path.substr(0, 1))[0];
     return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
 }
 

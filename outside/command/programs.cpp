@@ -2,6 +2,7 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
+#include "pc/text.h"
 
 namespace command {
 
@@ -18,7 +19,7 @@ static std::vector<std::string> search_directories(const std::string& given) {
     while (start <= path.size()) {
         size_t semi = path.find(';', start);
         if (semi == std::string::npos) semi = path.size();
-        std::string entry = trim_end(skip_delimiters(path.substr(start, semi - start)));
+        std::string entry = pc::trim_end(skip_delimiters(path.substr(start, semi - start)), " \t");
         if (!entry.empty()) dirs.push_back(entry);
         start = semi + 1;
     }
@@ -32,7 +33,7 @@ bool find_program(const std::string& word, std::string& found) {
     std::vector<std::string> names;
     size_t dot = sp.name.find('.');
     if (dot != std::string::npos) {
-        std::string ext = upper(sp.name.substr(dot + 1));
+        std::string ext = pc::upper(sp.name.substr(dot + 1));
         if (ext != "COM" && ext != "EXE" && ext != "BAT") return false;
         names.push_back(sp.name);
     } else {
@@ -42,7 +43,7 @@ bool find_program(const std::string& word, std::string& found) {
         for (const std::string& name : names) {
             std::string path = join_path(dir, name);
             if (is_file(path)) {
-                found = upper(path);
+                found = pc::upper(path);
                 return true;
             }
         }

@@ -2,14 +2,15 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
-#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/text.h"
 
 namespace command {
 
 // ECHO, ECHO ON, ECHO OFF, ECHO text. The character after ECHO separates it from the text and is
 // not shown, so "ECHO." shows an empty line and "ECHO " + the byte 255 an empty-looking one.
 void echo_command(const std::string& arguments) {
-    std::string word = upper(trim_end(skip_delimiters(arguments)));
+    std::string word = pc::upper(pc::trim_end(skip_delimiters(arguments), " \t"));
     if (word.empty()) {
         say_line(shell.echo_on ? "ECHO is on" : "ECHO is off");
     } else if (word == "ON") {
@@ -72,7 +73,7 @@ void exit_command(const std::string&) {
 // BREAK and VERIFY: show or switch a flag of DOS.
 static void flag_command(const std::string& arguments, const char* name, uint8_t get_ah, uint16_t set_ax_off,
                          uint16_t set_ax_on) {
-    std::string word = upper(trim_end(skip_delimiters(arguments)));
+    std::string word = pc::upper(pc::trim_end(skip_delimiters(arguments), " \t"));
     pc::Regs r;
     if (word.empty()) {
         r.ax = uint16_t(get_ah << 8);

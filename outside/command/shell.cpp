@@ -4,32 +4,22 @@
 #include "outside/command/command.h"
 #include "outside/command/line.h"
 #include "outside/command/names.h"
-#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/text.h"
 
 namespace command {
 
 Shell shell;
 
-static void write_text(uint16_t handle, const std::string& text) {
-    pc::Memory& m = pc::machine().mem;
-    size_t done = 0;
-    while (done < text.size()) {
-        uint16_t n = uint16_t(std::min<size_t>(text.size() - done, dos::TEXT_SIZE));
-        m.write(pc::DATA_SEGMENT, dos::TEXT_BUFFER, text.data() + done, n);
-        uint16_t written = 0;
-        if (dos::write(handle, dos::TEXT_BUFFER, n, written) || written == 0) return;  // a full disk takes no more
-        done += written;
-    }
-}
-
-void say(const std::string& text) { write_text(dos::STDOUT, text); }
+// A full disk takes no more of a redirected output: what did not fit is lost, as on DOS.
+void say(const std::string& text) { dos::print(text); }
 
 void blank_line_before_prompt() {
     if (!shell.screen_cleared) say("\r\n");
     shell.screen_cleared = false;
 }
-void say_line(const std::string& text) { write_text(dos::STDOUT, text + "\r\n"); }
-void complain(const std::string& text) { write_text(dos::STDERR, text + "\r\n"); }
+void say_line(const std::string& text) { dos::println(text); }
+void complain(const std::string& text) { dos::write_all(dos::STDERR, text + "\r\n"); }
 
 struct Internal {
     const char* name;
@@ -156,7 +146,7 @@ int command_main() {
             continue;
         }
         if (tail[i] == '/' && i + 1 < tail.size()) {
-            char option = upper(tail.substr(i + 1, 1))[0];
+            char option = pc::upper(tail.substr(i + 1, 1))[0];
             if (option == 'C') {
                 run_line(skip_delimiters(tail.substr(i + 2)));
                 run_batches();

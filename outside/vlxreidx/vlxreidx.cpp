@@ -1,33 +1,17 @@
-// VLXREIDX: the re-index program of the package (a stand-in). START chains to it:
-//
-//   START VLXREIDX /MOD=C1/SEL=AUTO/INT=124
-//
-// and hands over the record whose REIDX.FILE$ names the module's control file, "C1REIDX.CTL".
-// Run by hand, "VLXREIDX /MOD=C1" names the module instead.
-//
-//   1. RB4 must be loaded: at some interrupt 90-254 a vector with a non-zero segment and a
-//      non-zero word after it (outside/dosio.h). Otherwise error level 1 and nothing is written.
-//   2. It rebuilds the indexes of the data files the module's control file names (one per line;
-//      blank lines and lines starting with ";" are skipped; a missing control file names none),
-//      and always the operator file's index ORVANOPR.IDX, which every module's programs use:
-//      its presence tells that re-indexing ran. The index of NAME.DAT is NAME.IDX, the line
-//      "ORVAN3 INDEX OF NAME.DAT, n BYTES" (CR LF), n being the data file's size (0 for a missing
-//      operator file). A listed data file that is missing, or a name that is no NAME.DAT of this
-//      directory, is named on the screen and skipped.
-//
-// Error level 1, with ORVANOPR.IDX left as it was, when RB4 is not loaded, when no module is
-// named (or the record is damaged), when a file cannot be read or written, or when the current
-// directory holds a file FAIL.VLX: the switch by which a test or a demonstration makes the
-// re-indexing fail.
+#include "outside/vlxreidx/vlxreidx.h"
+
 #include <string>
 #include <vector>
 
 #include "common/parmblock.h"
-#include "outside/dosio.h"
+#include "outside/dos.h"
+#include "outside/resident.h"
+#include "pc/program.h"
+#include "pc/text.h"
+
+namespace outside {
 
 namespace {
-
-using namespace outside;
 
 const std::string CONTROL_SUFFIX = "REIDX.CTL";
 const std::string OPERATOR_FILE = "ORVANOPR.DAT";
@@ -48,11 +32,11 @@ std::string control_file(std::string& problem) {
             problem = "the hand-over record is damaged";
             return "";
         }
-        std::string name = upper(vars.REIDX_FILE);
+        std::string name = pc::upper(vars.REIDX_FILE);
         if (name.size() > CONTROL_SUFFIX.size() && name.ends_with(CONTROL_SUFFIX))
             module = name.substr(0, name.size() - CONTROL_SUFFIX.size());
     } else {
-        std::string tail = upper(pc::command_tail());
+        std::string tail = pc::upper(pc::command_tail());
         size_t at = tail.find("/MOD=");
         if (at != std::string::npos) module = tail.substr(at + 5, tail.find_first_of(" /", at + 5) - at - 5);
     }
@@ -70,57 +54,57 @@ std::vector<std::string> listed_files(const std::string& control) {
     while (at < control.size()) {
         size_t end = control.find_first_of("\r\n", at);
         if (end == std::string::npos) end = control.size();
-        std::vector<std::string> w = words(control.substr(at, end - at));
-        if (!w.empty() && w[0][0] != ';') files.push_back(upper(w[0]));
+        std::vector<std::string> w = pc::words(control.substr(at, end - at));
+        if (!w.empty() && w[0][0] != ';') files.push_back(pc::upper(w[0]));
         at = end + 1;
     }
     return files;
 }
 
 int fail(const std::string& reason) {
-    println("VLXREIDX: " + reason + "; re-indexing failed");
+    dos::println("VLXREIDX: " + reason + "; re-indexing failed");
     return 1;
 }
 
-int reindex() {
+}  // namespace
+
+int vlxreidx_main() {
     std::string problem;
     std::string control = control_file(problem);
     if (control.empty()) return fail(problem);
     if (!rb4_loaded()) return fail("RESBTREE (RB4) NOT LOADED");
-    if (exists("FAIL.VLX")) return fail("FAIL.VLX asks for a failed re-indexing");
+    if (dos::exists("FAIL.VLX")) return fail("FAIL.VLX asks for a failed re-indexing");
     std::string module = control.substr(0, control.size() - CONTROL_SUFFIX.size());
 
     std::vector<std::string> files;
-    if (exists(control)) {
+    if (dos::exists(control)) {
         std::string text;
-        if (uint16_t e = read_file(control, text)) return fail("cannot read " + control + ": " + error_text(e));
+        if (uint16_t e = dos::read_file(control, text)) return fail("cannot read " + control + ": " + dos::error_text(e));
         files = listed_files(text);
     }
     // The operator file's index comes last, so that it is there only when the others are done.
     std::erase(files, OPERATOR_FILE);
     files.push_back(OPERATOR_FILE);
 
-    println("Re-indexing module " + module);
+    dos::println("Re-indexing module " + module);
     for (const std::string& data : files) {
         if (data.find_first_of("\\:") != std::string::npos || !data.ends_with(".DAT")) {
-            println("  " + data + " is no data file of this directory, skipped");
+            dos::println("  " + data + " is no data file of this directory, skipped");
             continue;
         }
         std::string bytes;
-        uint16_t e = read_file(data, bytes);
-        if (e == FILE_NOT_FOUND && data != OPERATOR_FILE) {
-            println("  " + data + " not found, skipped");
+        uint16_t e = dos::read_file(data, bytes);
+        if (e == dos::FILE_NOT_FOUND && data != OPERATOR_FILE) {
+            dos::println("  " + data + " not found, skipped");
             continue;
         }
-        if (e && e != FILE_NOT_FOUND) return fail("cannot read " + data + ": " + error_text(e));
+        if (e && e != dos::FILE_NOT_FOUND) return fail("cannot read " + data + ": " + dos::error_text(e));
         std::string index = data.substr(0, data.rfind('.')) + ".IDX";
         std::string text = "ORVAN3 INDEX OF " + data + ", " + std::to_string(bytes.size()) + " BYTES\r\n";
-        if ((e = write_file(index, text))) return fail("cannot write " + index + ": " + error_text(e));
-        println("  " + index);
+        if ((e = dos::write_file(index, text))) return fail("cannot write " + index + ": " + dos::error_text(e));
+        dos::println("  " + index);
     }
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) { return pc::run_program(argc, argv, reindex); }
+}  // namespace outside

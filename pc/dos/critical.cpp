@@ -2,12 +2,12 @@
 // DOS's own handler for programs that install none.
 #include "pc/dos/critical.h"
 
-#include <cctype>
 #include <string>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/console.h"
 #include "pc/machine.h"
+#include "pc/text.h"
 
 namespace pc {
 
@@ -79,7 +79,7 @@ void int24_default(Regs& r) {
     for (;;) {
         Key k = key_take();
         int answer;
-        switch (std::toupper(k.ascii)) {
+        switch (upper(char(k.ascii))) {
         case 'A': answer = 2; break;
         case 'R': answer = 1; break;
         case 'F': answer = 3; break;

@@ -13,6 +13,7 @@
 #include "pc/dos/services.h"
 #include "pc/machine.h"
 #include "pc/process/programs.h"
+#include "pc/text.h"
 
 namespace pc {
 
@@ -47,13 +48,8 @@ uint8_t load_stub(const std::string& name, Loaded& out) {
     return doserr::NONE;
 }
 
-std::string trimmed(const std::string& tail) {
-    size_t start = tail.find_first_not_of(' ');
-    return start == std::string::npos ? "" : tail.substr(start);
-}
-
 std::string event_line(const std::string& word, const std::string& path, const std::string& tail) {
-    std::string t = trimmed(tail);
+    std::string t = trim_start(tail);
     return word + " " + path + (t.empty() ? "" : " " + t);
 }
 
@@ -83,7 +79,8 @@ void exec(Regs& r) {
     uint8_t count = std::min<uint8_t>(mem.read8(tail_seg, tail_off), 126);
     std::string tail(count, '\0');
     mem.read(tail_seg, uint16_t(tail_off + 1), tail.data(), count);
-    std::string env = read_env(env_seg ? env_seg : ENV_SEGMENT);
+    // 0: a copy of the environment this program's PSP names
+    std::string env = read_env(env_seg ? env_seg : environment_segment());
 
     Kernel* k = m.kernel;
     int depth = k->depth;
@@ -162,7 +159,7 @@ uint8_t chain(const std::string& dos_path, const std::string& tail, const std::s
     // The next program takes this one's place at the same depth, with its environment and files;
     // the channel and the host environment stay as they are across the exec.
     ProcessSlot& slot = m.self();
-    write_slot(slot, {prog.executable, prog.dos_path, tail, read_env(ENV_SEGMENT)});
+    write_slot(slot, {prog.executable, prog.dos_path, tail, read_env(environment_segment())});
     handles_to_slot(slot);
     for (const HandleSlot& h : slot.handles)
         if (h.host_fd >= 0) fcntl(h.host_fd, F_SETFD, 0);

@@ -6,6 +6,7 @@
 
 #include "pc/kernel.h"
 #include "pc/machine.h"
+#include "pc/text.h"
 
 namespace pc {
 
@@ -13,8 +14,6 @@ namespace {
 
 // The longest path DOS keeps for a drive, from the root's backslash on ("\KIT\START.EXE").
 constexpr size_t PATH_LIMIT = 64;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 bool separator(char c) { return c == '\\' || c == '/'; }
 
@@ -71,11 +70,6 @@ void fcb_field(const std::string& text, size_t width, std::string& out) {
     }
     bool star = n < text.size() && n < width && text[n] == '*';
     out.append(width - n, star ? '?' : ' ');
-}
-
-std::string trimmed(const std::string& s) {
-    size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? "" : s.substr(0, end + 1);
 }
 
 }  // namespace
@@ -153,8 +147,8 @@ std::string fcb_name(const std::string& name) {
 }
 
 std::string dotted_name(const std::string& fcb) {
-    std::string name = trimmed(fcb.substr(0, 8));
-    std::string ext = fcb.size() > 8 ? trimmed(fcb.substr(8, 3)) : "";
+    std::string name = trim_end(fcb.substr(0, 8));
+    std::string ext = fcb.size() > 8 ? trim_end(fcb.substr(8, 3)) : "";
     return ext.empty() ? name : name + "." + ext;
 }
 

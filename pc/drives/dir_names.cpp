@@ -1,4 +1,5 @@
 #include "pc/drives/dir_names.h"
+#include "pc/text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,11 +12,6 @@ namespace pc {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 

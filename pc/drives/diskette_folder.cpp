@@ -1,6 +1,7 @@
 // Diskette folders: .diskette.toml read with every value checked, and the host folder drive with
 // a diskette's capacity, label, write protection and bad sectors.
 #include "pc/drives/diskette_folder.h"
+#include "pc/text.h"
 
 #include <toml++/toml.h>
 
@@ -25,11 +26,6 @@ struct Fault {
 
 int line_of(const toml::node& n) { return int(n.source().begin.line); }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 // "PGMS\AR.EXE" (or with "/") from the diskette's root, as a canonical path.
 bool damaged_path(const std::string& text, DosPath& out) {

@@ -47,6 +47,7 @@ constexpr int NONE = -1;
 constexpr int WRITE_PROTECT = 0;
 constexpr int NOT_READY = 2;
 constexpr int DATA_ERROR = 4;
+constexpr int UNKNOWN_MEDIA = 7;
 constexpr int SECTOR_NOT_FOUND = 8;
 constexpr int WRITE_FAULT = 10;
 constexpr int READ_FAULT = 11;

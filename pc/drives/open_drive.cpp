@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "pc/drives/diskette_folder.h"
+#include "pc/drives/fat_image.h"
 #include "pc/drives/host_folder.h"
 #include "pc/drives/no_diskette.h"
 #include "pc/machine.h"
@@ -17,9 +18,8 @@ std::unique_ptr<Drive> open_diskette(const DriveSlot& slot, const std::string& h
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) return std::make_unique<NoDiskette>(deverr::NOT_READY);  // taken away
     if (S_ISDIR(st.st_mode)) return open_diskette_folder(host, slot.floppy_type);
-    // FAT12 images (.img, .ima) get a back-end of their own, which comes next; until then the
-    // PC cannot read such a diskette, as a drive cannot read an unformatted one.
-    return std::make_unique<NoDiskette>(deverr::GENERAL_FAILURE);
+    // An image gives its own type in its boot sector, whatever the drive's.
+    return std::make_unique<FatImage>(host);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "pc/netware/server.h"
+#include "pc/text.h"
 
 #include <cctype>
 
@@ -24,7 +25,7 @@ std::vector<std::string> pieces(const std::string& path) {
             if (!piece.empty()) out.push_back(piece);
             piece.clear();
         } else {
-            piece += char(std::toupper(static_cast<unsigned char>(c)));
+            piece += upper(c);
         }
     }
     if (!piece.empty()) out.push_back(piece);
@@ -79,7 +80,7 @@ uint8_t resolve_directory(const std::string& path, const DirectoryHandle* base, 
     size_t colon = path.find(':');
     if (colon != std::string::npos) {
         std::string name = path.substr(0, colon);
-        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        name = upper(name);
         dir.volume = volume_named(name);
         if (dir.volume < 0) return nwerr::NO_SUCH_VOLUME;
         rest = path.substr(colon + 1);

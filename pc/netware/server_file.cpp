@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "pc/config.h"
+#include "pc/text.h"
 #include "pc/dos/paths.h"
 #include "pc/kernel.h"
 #include "pc/toml_reader.h"
@@ -24,10 +25,6 @@ namespace pc {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool volume_name_character(char c) {
     return static_cast<unsigned char>(c) < 0x7F && c != ' ' && label_character(c);

@@ -89,7 +89,7 @@ TEST(ProgramHandler, GetsTheDriveTheCodeAndTheKindOfAccess) {
     pc::Regs seen;
     int calls = 0;
     uint8_t answer = 3;
-    pc::machine().mem.set_vector(0x24, pc::machine().host_address([&](pc::Regs& r) {
+    pc::machine().mem.set_vector(0x24, pc::host_address([&](pc::Regs& r) {
         seen = r;
         ++calls;
         r.set_al(answer);

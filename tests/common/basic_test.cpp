@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/basic.h"
-#include "common/doscall.h"
 #include "common/runerror.h"
+#include "disklib/fileserv.h"
 
 using namespace orvan;
 
@@ -64,10 +64,15 @@ TEST(RunErrors, EachFailureHasTheNumberOfItsKind) {
         {15, -1, err::PATH_NOT_FOUND},    {4, -1, err::TOO_MANY_FILES},     {5, -1, err::PATH_FILE_ACCESS},
         {8, -1, err::OUT_OF_MEMORY},      {19, -1, err::PERMISSION_DENIED}, {32, -1, err::PERMISSION_DENIED},
         {21, -1, err::DISK_NOT_READY},    {23, -1, err::DISK_MEDIA},        {31, -1, err::DEVICE_IO},
-        {80, -1, err::FILE_EXISTS},       {11, -1, err::FILE_NOT_FOUND},    {83, 0, err::PERMISSION_DENIED},
-        {83, 2, err::DISK_NOT_READY},     {83, 4, err::DISK_MEDIA},         {83, 8, err::DISK_MEDIA},
-        {83, 11, err::DEVICE_IO},         {83, 12, err::DEVICE_IO},         {83, 9, err::OUT_OF_PAPER},
+        {80, -1, err::FILE_EXISTS},       {11, -1, err::FILE_NOT_FOUND},    {83, -1, err::DEVICE_IO},
+        {0, 0, err::PERMISSION_DENIED},   {0, 2, err::DISK_NOT_READY},      {0, 4, err::DISK_MEDIA},
+        {0, 8, err::DISK_MEDIA},          {0, 11, err::DEVICE_IO},          {0, 12, err::DEVICE_IO},
+        {0, 9, err::OUT_OF_PAPER},        {0, 15, err::DEVICE_IO},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(run_error_of({c.dos, c.device}), c.error) << int(c.dos) << "/" << c.device;
+    // the result code a file service gives: the device code (write protection as 255), else
+    // 256 + DOS's error code
+    for (const Case& c : cases) {
+        int16_t result = c.device < 0 ? int16_t(RC_DOS + c.dos) : c.device == 0 ? RC_WRITE_PROTECTED : int16_t(c.device);
+        EXPECT_EQ(run_error_of(result), c.error) << int(c.dos) << "/" << c.device;
+    }
 }

@@ -2,6 +2,8 @@
 #include "common/files.h"
 #include "common/process.h"
 #include "common/runerror.h"
+#include "pc/process/programs.h"
+#include "pc/program.h"
 #include "tests/common/library_fixture.h"
 
 using namespace orvan;
@@ -208,4 +210,23 @@ TEST_F(Files, TheEnvironmentIsThisProgramsAndItsChildrens) {
     EXPECT_EQ(error_of([] { ENVIRON("BIG=" + std::string(5000, 'x')); }), err::OUT_OF_MEMORY);
     EXPECT_EQ(ENVIRON_TEXT("ORVAN"), "yes") << "a failed ENVIRON changes nothing";
     EXPECT_EQ(error_of([] { SHELL(std::string(130, 'x')); }), err::ILLEGAL_FUNCTION);
+}
+
+// A program may build a new environment and point its PSP at it: ENVIRON works on that block,
+// and a child gets a copy of it.
+TEST_F(Files, TheEnvironmentIsTheBlockThePspNames) {
+    const uint16_t moved = pc::DATA_SEGMENT + 0xA00;  // the program's own part of its data segment
+    pc::Memory& mem = pc::memory();
+    const std::string block = std::string("COMSPEC=C:\\COMMAND.COM") + '\0' + "ORVAN=moved" + '\0' + '\0';
+    mem.write(moved, 0, block.data(), block.size());
+    mem.write16(pc::PSP_SEGMENT, 0x2C, moved);
+    EXPECT_EQ(ENVIRON_TEXT("ORVAN"), "moved");
+    ENVIRON("KIT=C:\\KIT");
+    EXPECT_EQ(mem.read_asciiz(moved, uint16_t(block.size() - 1), 20), "KIT=C:\\KIT");
+    EXPECT_EQ(ENVIRON_TEXT("KIT"), "C:\\KIT");
+
+    write_file(host("COMMAND.COM"), pc::stub_text("COMMAND"));
+    write_file(host("PCTEST.EXE"), pc::stub_text("PCTEST"));
+    EXPECT_EQ(SHELL("PCTEST ENV ORVAN"), 0);
+    EXPECT_NE(screen().find("ORVAN=moved"), std::string::npos) << screen();
 }

@@ -1,11 +1,9 @@
-// The services START calls directly (network detection, the shell settings, buffered keyboard
-// input), the NetWare routines of the run-time extension, and SHELL and CHAIN as far as they can
-// run inside a test.
+// The NetWare and file-number routines of the run-time extension, and SHELL and CHAIN as far as
+// they can run inside a test.
 #include "common/files.h"
 #include "common/process.h"
 #include "common/rtext.h"
 #include "common/runerror.h"
-#include "common/services.h"
 #include "common/startup.h"
 #include "pc/process/programs.h"
 #include "tests/common/library_fixture.h"
@@ -30,39 +28,6 @@ std::vector<std::string> netware_events(const pc::LocalConsole& c) {
 }
 
 }  // namespace
-
-TEST_F(PlainDos, NoShellAnswersNothing) {
-    int16_t found = 7;
-    NET_DETECT(found);
-    EXPECT_EQ(found, 0);
-    NET_CAPTURE_END();
-    NET_EOJ();
-    NET_ERRMODE(2);
-    NET_LOCKMODE(1);
-    NET_REOPEN(1);
-    NET_DETECT(found);
-    EXPECT_EQ(found, 0) << "setting the lock mode did not make a shell";
-    EXPECT_TRUE(netware_events(*console).empty());
-}
-
-TEST_F(WithShell, TheShellAnswersAndRecordsEachCall) {
-    int16_t found = 0;
-    NET_DETECT(found);
-    EXPECT_EQ(found, 1);
-    NET_CAPTURE_END();
-    NET_EOJ();
-    NET_ERRMODE(2);
-    NET_LOCKMODE(0);
-    NET_REOPEN(1);
-    EXPECT_EQ(netware_events(*console),
-              std::vector<std::string>({"netware lock-mode 1", "netware get-lock-mode", "netware end-capture",
-                                        "netware end-of-job", "netware error-mode 2", "netware lock-mode 0",
-                                        "netware reopen-mode 1"}));
-    pc::Regs r;
-    r.ax = 0xC602;
-    pc::intr(0x21, r);
-    EXPECT_EQ(r.al(), 0) << "the mode set last";
-}
 
 TEST_F(WithShell, NetworkLocksAroundADataFile) {
     int16_t lock = TRUE, unlock_flag = FALSE, multi_user = 1, lock_word = 0, status = 5, second = 0;
@@ -120,18 +85,6 @@ TEST_F(PlainDos, FreeFileNumbersAndFilePreparation) {
     std::string name = std::string("orvan.dat  \0", 12), result, id = "999";
     FILE_PREPARE(name, result, id);
     EXPECT_EQ(name, "ORVAN.DAT");
-}
-
-TEST_F(PlainDos, KeyLineFillsTheBufferAsDosDoes) {
-    std::string buffer = std::string(1, char(6)) + std::string(7, '\0');  // at most 5 characters and the CR
-    typed("ab");
-    keys({"F1", "c", "ENTER"});
-    KEY_LINE(buffer);
-    ASSERT_EQ(buffer.size(), 8u);
-    int count = static_cast<unsigned char>(buffer[1]);
-    EXPECT_GE(count, 3);
-    EXPECT_EQ(buffer.substr(2, 2), "ab");
-    EXPECT_EQ(buffer[2 + count], '\r');
 }
 
 TEST_F(PlainDos, ChainToAProgramThatIsNotThereRaisesItsError) {

@@ -15,6 +15,7 @@
 #include "common/rtext.h"
 #include "common/runerror.h"
 #include "common/startup.h"
+#include "disklib/fileserv.h"
 #include "pc/config.h"
 #include "tests/datafile/datafile_fixture.h"
 

@@ -144,7 +144,7 @@ TEST_F(EmptyFloppy, RetryGoesBackToTheDrive) {
     int calls = 0;
     pc::Machine& mach = pc::machine();
     // retry twice, then fail
-    mach.mem.set_vector(0x24, mach.host_address([&](pc::Regs& r) { r.set_al(++calls < 3 ? 1 : 3); }));
+    mach.mem.set_vector(0x24, pc::host_address([&](pc::Regs& r) { r.set_al(++calls < 3 ? 1 : 3); }));
     EXPECT_EQ(open("A:\\FILE.DAT", 0).error(), doserr::FAIL_ON_INT24);
     EXPECT_EQ(calls, 3);
 }

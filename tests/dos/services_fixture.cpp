@@ -104,7 +104,7 @@ std::vector<std::string> DosTest::find_all(const std::string& pattern, uint16_t 
 
 void CriticalRecorder::install() {
     pc::Machine& m = pc::machine();
-    m.mem.set_vector(0x24, m.host_address([this](pc::Regs& r) {
+    m.mem.set_vector(0x24, pc::host_address([this](pc::Regs& r) {
         codes.push_back(r.di & 0xFF);
         r.set_al(answer);
     }));

@@ -6,6 +6,7 @@
 
 #include "pc/config.h"
 #include "pc/drives/diskette_folder.h"
+#include "pc/drives/fat12.h"
 #include "pc/drives/no_diskette.h"
 #include "pc/drives/open_drive.h"
 #include "tests/support/harness.h"
@@ -207,10 +208,12 @@ TEST_F(DisketteTest, EachSlotGetsItsBackEnd) {
     // A diskette taken away on the host is as good as none.
     DirEntry e;
     EXPECT_EQ(drive_for(DriveKind::floppy, dir / "gone")->stat({"X"}, e).device, deverr::NOT_READY);
-    // An image the PC cannot read yet.
+    // An image file: a FAT image drive, whatever the drive's type; zeros are no diskette at all.
     write_file(dir / "disk.img", std::string(1474560, '\0'));
-    EXPECT_EQ(drive_for(DriveKind::floppy, dir / "disk.img")->stat({"X"}, e).device,
-              deverr::GENERAL_FAILURE);
+    EXPECT_EQ(drive_for(DriveKind::floppy, dir / "disk.img")->stat({"X"}, e).device, deverr::UNKNOWN_MEDIA);
+    std::vector<uint8_t> formatted = fat12::formatted(0, "IMAGE", 0, 0x21);
+    write_file(dir / "disk.img", std::string(formatted.begin(), formatted.end()));
+    EXPECT_EQ(capacity_of(*drive_for(DriveKind::floppy, dir / "disk.img", 3)), 362496u);
 
     fs::create_directories(dir / "hd");
     std::unique_ptr<Drive> hd = drive_for(DriveKind::folder, dir / "hd");

@@ -1,6 +1,6 @@
 // RB4, MARK and RELEASE: the RB4 vector as the kit reads it, the memory resident programs hold,
 // and RELEASE taking back exactly what was made resident after the last MARK.
-#include "outside/dosio.h"
+#include "outside/resident.h"
 #include "tests/outside/standin_fixture.h"
 
 using outside_test::StandInTest;

@@ -123,7 +123,7 @@ TEST(Interrupts, VectorsReachTheProgramsOwnHandlers) {
     TestMachine m;
     m.boot_here();
     int calls = 0;
-    pc::FarPtr handler = pc::machine().host_address([&](pc::Regs& r) {
+    pc::FarPtr handler = pc::host_address([&](pc::Regs& r) {
         ++calls;
         r.ax = 0x1234;
     });
@@ -146,6 +146,32 @@ TEST(Interrupts, VectorsReachTheProgramsOwnHandlers) {
     none.ax = 0x7777;
     pc::intr(0x61, none);
     EXPECT_EQ(none.ax, 0x7777);
+}
+
+// A program installs its critical-error handler for each call it makes: a plain function keeps
+// its one address, so the handler table does not grow with the calls.
+namespace {
+void fail_the_call(pc::Regs& r) { r.set_al(3); }
+void ignore_the_error(pc::Regs& r) { r.set_al(0); }
+}  // namespace
+
+TEST(Interrupts, APlainFunctionKeepsItsAddress) {
+    TestMachine m;
+    m.boot_here();
+    pc::FarPtr fail = pc::host_address(fail_the_call);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(pc::host_address(fail_the_call), fail);
+    EXPECT_NE(pc::host_address(ignore_the_error), fail);
+    EXPECT_EQ(pc::machine().host_code.size(), 2u);
+    int n = 0;
+    EXPECT_NE(pc::host_address([&n](pc::Regs&) { ++n; }), pc::host_address([&n](pc::Regs&) { ++n; }))
+        << "a handler with state of its own is a handler of its own";
+    // A machine attached afresh has a table of its own; the function gets an address there.
+    m.boot_here();
+    pc::FarPtr again = pc::host_address(fail_the_call);
+    pc::machine().mem.set_vector(0x24, again);
+    pc::Regs r;
+    pc::intr(0x24, r);
+    EXPECT_EQ(r.al(), 3);
 }
 
 TEST(SystemServices, VersionDateAndTimeFromTheMachineClock) {
@@ -314,7 +340,7 @@ TEST(Programs, ExecRefusesWhatIsNoProgram) {
     write_file(m.drive_c() + "/KIT/START.EXE", pc::stub_text("START"));
     // The empty floppy drive A: asks the program's critical-error handler, which fails the call.
     std::vector<int> device_errors;
-    pc::machine().mem.set_vector(0x24, pc::machine().host_address([&](pc::Regs& r) {
+    pc::machine().mem.set_vector(0x24, pc::host_address([&](pc::Regs& r) {
         device_errors.push_back(r.di & 0xFF);
         r.set_al(3);
     }));

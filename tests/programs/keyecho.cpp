@@ -146,7 +146,7 @@ std::string take_word(std::string& tail) {
 
 int keyecho_main() {
     // Device errors fail the call instead of asking the operator.
-    pc::FarPtr fail = pc::machine().host_address([](Regs& r) { r.set_al(3); });
+    pc::FarPtr fail = pc::host_address([](Regs& r) { r.set_al(3); });
     Regs v;
     v.ax = 0x2524;
     v.ds = fail.seg;

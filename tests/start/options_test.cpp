@@ -18,7 +18,8 @@ std::string plain_block() {
     return b;
 }
 
-// Steps 1-5 and 7-11 of START's flow on a command line, without the prompts.
+// START's flow on a command line up to the /@xxx= options, without the checks before it, the
+// usage pages and the prompts.
 void read_line(const std::string& line) {
     shared = SharedVars{};
     lib = Library{};

@@ -1,0 +1,4 @@
+#include "outside/pkxarc/pkxarc.h"
+#include "pc/program.h"
+
+int main(int argc, char** argv) { return pc::run_program(argc, argv, outside::pkxarc_main); }

@@ -227,7 +227,7 @@ Status exact_entry(Drive* d, const Search& s, const DosPath& dir, DirEntry& out)
 Status advance(Search& s, DirEntry& out) {
     Drive* d = machine().drive(s.drive);
     if (!d || s.dir >= searches().dirs.size()) return Status::refused(doserr::PATH_NOT_FOUND);
-    const DosPath& dir = searches().dirs[s.dir].path;
+    const DosPath dir = searches().dirs[s.dir].path;  // a handler of int 24h may search more directories
     for (;;) {
         switch (s.next) {
         case Next::over: return Status::refused(doserr::NO_MORE_FILES);

@@ -75,7 +75,7 @@ private:
         int64_t checked_ns = 0;    // when the directory's time was looked at
         DirEntry given;            // the entry the walk gave last
         int64_t given_ns = 0;      // when it was looked at
-        uint64_t given_changes = 0;  // the PC's own changes then (own_changes())
+        uint64_t given_changes = 0;  // the count of the PC's own changes then
     };
     std::array<Walk, 4> walks_;
     size_t next_walk_ = 0;

@@ -255,7 +255,13 @@ Status advance(Search& s, DirEntry& out) {
         case Next::after_found: {
             if (s.next == Next::first) s.place = {};
             if (s.mask == attr::VOLUME) {
+                // The label alone: a directory below the root has none, if it is there at all.
                 s.next = Next::over;
+                DirEntry self;
+                Status st = dir.empty() ? Status{} : stat_entry(s.drive, d, dir, self);
+                if (st.error == doserr::FILE_NOT_FOUND || (st.ok() && !dir.empty() && !(self.attr & attr::DIRECTORY)))
+                    return Status::refused(doserr::PATH_NOT_FOUND);
+                if (!st.ok()) return st;
                 break;
             }
             if (s.pattern.find('?') == std::string::npos) {

@@ -128,6 +128,8 @@ TEST_F(Find, NoMatchMissingPathAndTheEnd) {
     EXPECT_EQ(find_first("C:\\NODIR\\ONE.DAT", 0x3F).error(), doserr::PATH_NOT_FOUND);
     EXPECT_EQ(find_first("C:\\D\\ONE.DAT\\*.*", 0).error(), doserr::PATH_NOT_FOUND) << "a file is no directory";
     EXPECT_EQ(find_first("Q:\\*.*", 0).error(), doserr::PATH_NOT_FOUND);
+    EXPECT_EQ(find_first("C:\\NODIR\\*.*", pc::attr::VOLUME).error(), doserr::PATH_NOT_FOUND) << "the label alone";
+    EXPECT_EQ(find_first("C:\\D\\*.*", pc::attr::VOLUME).error(), doserr::FILE_NOT_FOUND);
     ASSERT_TRUE(find_first("C:\\D\\*.*", 0).ok());
     EXPECT_EQ(find_next().error(), doserr::NO_MORE_FILES);
     EXPECT_EQ(find_next().error(), doserr::NO_MORE_FILES) << "and stays at its end";

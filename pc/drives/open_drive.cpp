@@ -27,9 +27,14 @@ std::unique_ptr<Drive> open_diskette(const DriveSlot& slot, const std::string& h
 std::unique_ptr<Drive> open_drive(const DriveSlot& slot) {
     std::string host = slot_text(slot.host);
     switch (slot.kind) {
-    case DriveKind::folder:
+    case DriveKind::folder: {
+        // What a hard disk's folder holds is the machine's figure, which every program shares.
+        Kernel* k = machine().kernel;
+        UsageTables usage{};
+        if (k) usage = {k->folder_usage, USAGE_FOLDERS, k->usage_dirs, USAGE_DIRS};
         return std::make_unique<HostFolder>(host, uint64_t(slot.capacity_kb) * 1024, slot.cluster,
-                                            slot_text(slot.label));
+                                            slot_text(slot.label), DisketteRules{}, k ? &usage : nullptr);
+    }
     case DriveKind::floppy:
         if (host.empty()) return std::make_unique<NoDiskette>(deverr::NOT_READY);
         return open_diskette(slot, host);

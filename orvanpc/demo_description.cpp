@@ -147,7 +147,11 @@ void read_machine(const TomlReader& r, const toml::node& node, DemoMachine& m) {
             m.label = pc::upper(r.text(v, key));
         } else if (key == "floppy") {
             m.floppy = r.text(v, key);
-            if (!pc::diskette_type(m.floppy)) r.fail(v, "\"" + m.floppy + "\" is no diskette type (360K, 720K, 1.2M or 1.44M)");
+            const pc::DisketteType* t = pc::diskette_type(m.floppy);
+            if (!t) r.fail(v, "\"" + m.floppy + "\" is no diskette type (360K, 720K, 1.2M or 1.44M)");
+            // A:'s stack holds the Conversion set's diskettes once, as the conversion reads them
+            // from a diskette of more than 600000 bytes without asking for them.
+            if (t->bytes <= 600000) r.fail(v, "floppy: drive A: must take diskettes of more than 600000 bytes (720K, 1.2M or 1.44M)");
         } else {
             r.unknown(v, key, "[machine]");
         }
@@ -207,7 +211,7 @@ DemoDescription read_demo_description(const std::string& text, const std::string
             if (!folders) r.wrong_type(v, key, "[[folder]] tables");
             for (const toml::node& f : *folders) d.folders.push_back(read_folder(r, f));
         } else {
-            r.unknown(v, key, file);
+            r.unknown(v, key, "the description");
         }
     }
     if (d.interactive.empty() || d.unattended.empty())

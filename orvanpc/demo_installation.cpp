@@ -11,7 +11,6 @@
 #include "orvanpc/whole_folder.h"
 #include "pc/config.h"
 #include "pc/drives/drive.h"
-#include "pc/text.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +113,7 @@ std::string write_folder(const pc::MachineConfig& config, const std::string& mac
         for (const std::string& code : f.fixture->marks ? *f.fixture->marks : f.fixture->modules) marks += " " + code;
     }
     for (const DemoFile& file : f.files) write(file.name, file.bytes);
-    std::string holds = std::to_string(files) + " files, " + std::to_string(bytes) + " bytes";
+    std::string holds = std::to_string(files) + (files == 1 ? " file, " : " files, ") + std::to_string(bytes) + " bytes";
     if (f.fixture) holds += "; ORVAN.DAT marks" + marks;
     if (f.backed_up) holds += "; backed up";
     return summary_line(f.path, holds);

@@ -7,6 +7,7 @@
 #include "orvanpc/command_line.h"
 #include "orvanpc/demo_description.h"
 #include "orvanpc/demo_installation.h"
+#include "orvanpc/input_file.h"
 #include "orvanpc/machine_folder.h"
 #include "orvanpc/printable.h"
 #include "orvanpc/run.h"
@@ -29,13 +30,22 @@ struct DemoOptions {
     std::string dir = "build/demo";
     bool prepare = false;     // the installation only
     bool unattended = false;  // the conversion headless, with the key script
+    std::string description;  // another installation's description; empty: the one built in
 };
 
-DemoDescription built_in_description() {
+// The installation the description built in gives, or the file's (a fault in it is bad usage).
+DemoDescription described_installation(const std::string& file) {
+    if (file.empty()) {
+        try {
+            return read_demo_description(DEMO_INSTALLATION_TEXT, DEMO_INSTALLATION_FILE);
+        } catch (const pc::ConfigError& e) {
+            throw Failure(EXIT_CANNOT_RUN, "the description built in: " + e.where());
+        }
+    }
     try {
-        return read_demo_description(DEMO_INSTALLATION_TEXT, DEMO_INSTALLATION_FILE);
+        return read_demo_description(read_input_file(file, "description"), file);
     } catch (const pc::ConfigError& e) {
-        throw Failure(EXIT_CANNOT_RUN, "the description built in: " + e.where());
+        throw Failure(EXIT_BAD_USAGE, e.where() + "; nothing written");
     }
 }
 
@@ -83,7 +93,7 @@ int convert_unattended(const DemoDescription& d, const std::string& dir) {
 }
 
 int demo(const DemoOptions& o) {
-    DemoDescription d = built_in_description();
+    DemoDescription d = described_installation(o.description);
     if (o.prepare) {
         make_or_reuse(d, o.dir, true);
         return EXIT_RAN;
@@ -114,7 +124,8 @@ void add_demo(CLI::App& orvanpc, Action& chosen) {
         "any other folder that is not empty is refused.\n"
         "--prepare makes the installation only, in a new or empty DIR. --unattended runs the conversion headless "
         "with the key script built in (tools/demo_conversion.keys), prints the last screen and is status 0 only "
-        "when the conversion completed.",
+        "when the conversion completed. --description makes another installation, described as "
+        "tools/demo_installation.toml is.",
         "  orvanpc demo build/demo\n"
         "  orvanpc demo --prepare /tmp/demo\n"
         "  orvanpc demo --unattended /tmp/demo");
@@ -122,6 +133,8 @@ void add_demo(CLI::App& orvanpc, Action& chosen) {
     CLI::Option* prepare = c->add_flag("--prepare", o->prepare, "makes the installation only");
     c->add_flag("--unattended", o->unattended, "runs the conversion headless with the built-in key script")
         ->excludes(prepare);
+    c->add_option("--description", o->description, "an installation described so instead of the one built in")
+        ->type_name("FILE");
     c->callback([&chosen, o] { chosen = [o] { return demo(*o); }; });
 }
 

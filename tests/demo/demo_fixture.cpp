@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "pc/config.h"
 #include "pc/drives/host_attributes.h"
 #include "pc/process/programs.h"
 
@@ -35,6 +36,14 @@ BinWithout::BinWithout(const std::vector<std::string>& programs) {
         fs::create_hard_link(from, dir_ / f, ec);
         if (ec) fs::copy_file(from, dir_ / f);
     }
+}
+
+std::vector<std::string> diskettes_of(const std::string& machine_dir, const std::string& code) {
+    std::vector<std::string> disks;
+    for (const auto& e : fs::directory_iterator(machine_dir + "/diskettes/" + code)) disks.push_back(e.path().filename().string());
+    std::sort(disks.begin(), disks.end(), pc::in_diskette_order);
+    for (std::string& d : disks) d = "diskettes/" + code + "/" + d;
+    return disks;
 }
 
 uint8_t dos_attributes(const std::string& host) {

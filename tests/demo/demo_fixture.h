@@ -30,6 +30,10 @@ private:
     testing_support::TempDir dir_;
 };
 
+// The diskettes of a set in the sets' folder of a machine, in their order, as machine.toml
+// names them ("diskettes/QX/DISK1", ...).
+std::vector<std::string> diskettes_of(const std::string& machine_dir, const std::string& code);
+
 // The DOS attributes of a host file as the PC reads them.
 uint8_t dos_attributes(const std::string& host);
 

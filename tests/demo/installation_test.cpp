@@ -36,13 +36,8 @@ std::string extension(const std::string& name) { return name.substr(name.rfind('
 // module table's order), then the Conversion set's first diskette again.
 std::vector<std::string> expected_stack(const DemoMachine& m) {
     std::vector<std::string> stack;
-    for (const char* code : {"CV", "QX", "PB", "AR", "AP", "GL"}) {
-        std::vector<std::string> disks;
-        for (const auto& e : fs::directory_iterator(m.path(std::string("diskettes/") + code)))
-            disks.push_back(e.path().filename().string());
-        std::sort(disks.begin(), disks.end(), pc::in_diskette_order);
-        for (const std::string& d : disks) stack.push_back(std::string("diskettes/") + code + "/" + d);
-    }
+    for (const char* code : {"CV", "QX", "PB", "AR", "AP", "GL"})
+        for (const std::string& d : diskettes_of(m.folder(), code)) stack.push_back(d);
     stack.push_back("diskettes/CV/DISK1");
     return stack;
 }

@@ -133,7 +133,7 @@ void add_demo(CLI::App& orvanpc, Action& chosen) {
     CLI::Option* prepare = c->add_flag("--prepare", o->prepare, "makes the installation only");
     c->add_flag("--unattended", o->unattended, "runs the conversion headless with the built-in key script")
         ->excludes(prepare);
-    c->add_option("--description", o->description, "an installation described so instead of the one built in")
+    c->add_option("--description", o->description, "makes the installation FILE describes, in the form of tools/demo_installation.toml")
         ->type_name("FILE");
     c->callback([&chosen, o] { chosen = [o] { return demo(*o); }; });
 }

@@ -385,7 +385,8 @@ int run_headless(const RunOptions& options) {
     pc::MachineConfig config = pc::load_config(options.dir);
     pc::KeyScript script{options.keys, {}};
     if (!options.keys.empty()) {
-        script = pc::parse_key_script(read_input_file(options.keys, "key script"), options.keys);
+        std::string text = options.keys_text ? *options.keys_text : read_input_file(options.keys, "key script");
+        script = pc::parse_key_script(text, options.keys);
         check_script(script, config);
     }
     StateLock lock;

@@ -19,6 +19,7 @@ namespace orvanpc {
 struct RunOptions {
     std::string dir;                  // the machine folder
     std::string keys;                 // key script, "" for none
+    std::optional<std::string> keys_text;  // the key script's text itself, which keys then only names
     std::string screens;              // screen record, "" for none
     std::string events;               // event record, "" for none
     std::optional<std::string> line;  // the command line; none: the interactive prompt

@@ -391,15 +391,31 @@ TEST(Terminal, ACrashOrASignalGivesTheTerminalBack) {
     }
 }
 
-TEST(Terminal, TheDemoWaitsAtThePromptOnTheTerminal) {
+// `orvanpc demo` makes its installation, then shows on the PC's screen which keys swap diskettes,
+// which the status line below it follows; a key starts VERLIFT (here a stand-in put in its place
+// meanwhile, which shows that it runs).
+TEST(Terminal, TheDemoShowsTheKeysThatSwapDiskettesThenRunsVerlift) {
     TempDir dir;
     std::string demo = dir / "demo";
     TmuxTerminal t("cd " + dir.path() + "\n" + bin_dir() + "/orvanpc demo " + demo + "\necho \"orvanpc exit $?\"\n");
-    t.wait_for_text("C:\\>");
-    t.type("dir c:\\kit");
+    Pane keys = t.wait_for_text("Strike a key when ready");
+    EXPECT_EQ(keys.row(1), " The demo installation: Orvan 2, ready to become Orvan 3");
+    EXPECT_TRUE(keys.contains("F11          the next diskette of A:'s stack."));
+    auto status = [&](const std::string& text) {
+        return t.wait_for([&](const Pane& p) { return p.row(25).find(text) != std::string::npos; }).row(25);
+    };
+    EXPECT_NE(status("A: OR3CV#1 (1/11)").find("A: OR3CV#1 (1/11)"), std::string::npos);
+    t.keys({"F11"});
+    EXPECT_NE(status("A: OR3QX#1 (2/11)").find("A: OR3QX#1 (2/11)"), std::string::npos);
+    t.keys({"S-F11"});
+    EXPECT_NE(status("A: OR3CV#1 (1/11)").find("A: OR3CV#1 (1/11)"), std::string::npos);
+
+    write_file(demo + "/drives/C/VERLIFT.EXE", pc::stub_text("KEYECHO"));
     t.keys({"Enter"});
-    EXPECT_TRUE(t.wait_for_text("VERLIFT  EXE").contains("VERLIFT  EXE"));
-    t.keys({"C-F10"});
+    t.wait_for_text("KEYECHO");
+    t.keys({"Escape"});
     ASSERT_TRUE(t.wait_dead());
-    EXPECT_TRUE(t.capture().contains("orvanpc exit 0"));
+    Pane end = t.capture();
+    EXPECT_TRUE(end.contains("orvanpc exit 0"));
+    EXPECT_NE(t.output().find("The demo installation in " + demo + ":"), std::string::npos);
 }

@@ -70,6 +70,16 @@ std::string diskette_label(const std::string& host_path) {
     return pc::FatImage(host_path).label(label).ok() ? label : "";
 }
 
+std::string refused_diskette(const std::string& host_path, const std::string& state_dir) {
+    std::error_code ec;
+    if (!fs::is_directory(host_path, ec)) return "";
+    if (std::string why = pc::state_overlap(host_path, state_dir); !why.empty()) return "the folder " + why;
+    std::string why = pc::diskette_folder_problem(host_path);
+    std::string machine = fs::path(state_dir).parent_path().string() + "/";
+    if (why.compare(0, machine.size(), machine) == 0) why.erase(0, machine.size());
+    return why;
+}
+
 std::string unreadable_reason(const std::string& host_path) {
     std::error_code ec;
     if (fs::is_directory(host_path, ec)) {

@@ -119,6 +119,8 @@ int command(const std::string& name, const std::vector<std::string>& args) {
         std::string path = name == "insert" ? diskette_host_path(fs::current_path().string(), a.words[1]) : "";
         StateLock lock;
         pc::Machine& m = reach_state(a.dir, lock);
+        if (std::string why = path.empty() ? "" : refused_diskette(path, m.state_dir); !why.empty())
+            throw Failure(EXIT_BAD_USAGE, "insert " + a.words[0] + " " + a.words[1] + " refused: " + why);
         change_diskette(*m.kernel, drive, path);
         announce_change(m.state_dir);
         if (std::string why = path.empty() ? "" : unreadable_reason(path); !why.empty())

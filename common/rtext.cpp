@@ -39,7 +39,8 @@ std::string centred(const std::string& text, size_t width) {
     return std::string((width - t.size()) / 2, ' ') + t;
 }
 
-// A NetWare call with a length-prefixed record name at DS:DX; gives AL.
+// A NetWare call on the logged records with a length-prefixed record name at DS:DX and the lock
+// timeout in BP; gives AL. Logging itself is NET.LOGREC's.
 uint8_t netware_record_call(uint16_t ax, const std::string& name) {
     std::string n = name.substr(0, 99);
     pc::Memory& mem = pc::memory();
@@ -199,7 +200,7 @@ void NET_OPENED(std::string& full_name, int16_t& status) {
     std::string name = full_name.substr(0, full_name.find('\0'));
     std::string record_name;
     NET_RECNAME(name, record_name);
-    status = netware_record_call(0xD000, record_name);  // logged, not locked
+    NET_LOGREC(record_name, status);  // logged, not locked
 }
 
 void FILE_FREENUM(int16_t& file_number, int16_t& status) {
@@ -222,7 +223,7 @@ void NET_LOCK(int16_t& lock_flag, int16_t& multi_user, int16_t& lock_word, std::
     NET_RECNAME(file_name, record_name);
     // log the record, then lock the logged set: reading operations share it, the others take it
     // for themselves
-    status = netware_record_call(0xD000, record_name);
+    NET_LOGREC(record_name, status);
     if (status != 0) return;
     status = netware_record_call(lock_flag == TRUE ? 0xD101 : 0xD100, record_name);
     lock_word = status == 0 ? 1 : 0;

@@ -28,19 +28,11 @@ namespace fs = std::filesystem;
 
 namespace orvanpc {
 
-const char* const DISKETTE_USAGE =
-    "       orvanpc diskette image FOLDER IMAGE [--type TYPE]\n"
-    "       orvanpc diskette folder IMAGE FOLDER\n";
-
 namespace {
 
 constexpr uint64_t UNLIMITED = 1ull << 40;   // a host folder written or read whole, whatever it holds
 constexpr uint8_t NO_TYPE = 0xFF;            // a .diskette.toml that names no type
 constexpr uint8_t FILE_ATTRIBUTES = pc::attr::READ_ONLY | pc::attr::HIDDEN | pc::attr::SYSTEM | pc::attr::ARCHIVE;
-
-[[noreturn]] void bad_usage(const std::string& message) {
-    throw Failure(EXIT_BAD_USAGE, message + "\nusage:\n" + DISKETTE_USAGE);
-}
 
 std::string describe(const pc::Status& s) {
     switch (s.device) {
@@ -328,34 +320,6 @@ void image_to_folder(const std::string& image, const std::string& folder) {
         if (!out.flush()) throw Failure(EXIT_CANNOT_RUN, "cannot write " + made.path + "/" + pc::DISKETTE_SETTINGS);
     }
     finish(made, folder);
-}
-
-int diskette_command(const std::vector<std::string>& args) {
-    std::vector<std::string> words;
-    std::string type;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--type") {
-            if (i + 1 == args.size()) bad_usage("--type needs a diskette type (360K, 720K, 1.2M or 1.44M)");
-            type = args[++i];
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            bad_usage("unknown option " + args[i]);
-        } else {
-            words.push_back(args[i]);
-        }
-    }
-    if (words.empty()) bad_usage("diskette needs image or folder");
-    if (words[0] == "image") {
-        if (words.size() != 3) bad_usage("diskette image needs a diskette folder and the image to make");
-        folder_to_image(words[1], words[2], type);
-        return EXIT_RAN;
-    }
-    if (words[0] == "folder") {
-        if (words.size() != 3) bad_usage("diskette folder needs an image and the diskette folder to make");
-        if (!type.empty()) bad_usage("--type is for diskette image: an image has its type");
-        image_to_folder(words[1], words[2]);
-        return EXIT_RAN;
-    }
-    bad_usage("unknown diskette command " + words[0]);
 }
 
 }  // namespace orvanpc

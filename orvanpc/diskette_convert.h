@@ -8,13 +8,8 @@
 
 namespace orvanpc {
 
-extern const char* const DISKETTE_USAGE;
-
-// The command's words after "diskette"; gives the exit status. Bad usage and input that cannot
-// be converted throw Failure with EXIT_BAD_USAGE, a diskette that fails while being read with
-// EXIT_CANNOT_RUN.
-int diskette_command(const std::vector<std::string>& args);
-
+// Input that cannot be converted throws Failure with EXIT_BAD_USAGE, a diskette that fails while
+// being read Failure with EXIT_CANNOT_RUN.
 // type: "360K", "720K", "1.2M" or "1.44M"; "" for the folder's own (its .diskette.toml), else 1.2M.
 void folder_to_image(const std::string& folder, const std::string& image, const std::string& type);
 void image_to_folder(const std::string& image, const std::string& folder);

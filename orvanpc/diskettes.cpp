@@ -37,7 +37,7 @@ std::string diskette_host_path(const std::string& base, const std::string& path)
     std::string p = (fs::path(base) / path).lexically_normal().string();
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     std::string why = pc::diskette_problem(p);
-    if (!why.empty()) throw Failure(EXIT_BAD_USAGE, "diskette " + path + " " + why);
+    if (!why.empty()) throw Failure(EXIT_BAD_USAGE, "diskette " + path + " " + why + " (looked at " + p + ")");
     if (p.size() >= size_t(pc::HOST_PATH_MAX))
         throw Failure(EXIT_BAD_USAGE, "diskette " + path + ": its host path is longer than " +
                                           std::to_string(pc::HOST_PATH_MAX - 1) + " characters");
@@ -48,6 +48,50 @@ void change_diskette(pc::Kernel& kernel, int drive, const std::string& host_path
     if (drive < 0 || drive >= pc::DRIVE_COUNT || kernel.drives[drive].kind != pc::DriveKind::floppy)
         throw Failure(EXIT_BAD_USAGE, std::string(1, char('A' + drive)) + ": is no floppy drive of this machine");
     pc::set_diskette(kernel.drives[drive], host_path);
+}
+
+namespace {
+
+// state/next-boot: for each drive changed while the machine was off, its letter, a zero byte,
+// the diskette's host path ("" for none) and a zero byte.
+std::string kept_changes_file(const std::string& state_dir) { return state_dir + "/next-boot"; }
+
+std::vector<std::pair<int, std::string>> kept_changes(const std::string& state_dir) {
+    std::ifstream in(kept_changes_file(state_dir), std::ios::binary);
+    std::vector<std::pair<int, std::string>> changes;
+    std::string letter, path;
+    while (std::getline(in, letter, '\0') && std::getline(in, path, '\0'))
+        if (letter.size() == 1 && letter[0] >= 'A' && letter[0] < 'A' + pc::DRIVE_COUNT) changes.emplace_back(letter[0] - 'A', path);
+    return changes;
+}
+
+}  // namespace
+
+void keep_for_next_run(const std::string& state_dir, int drive, const std::string& host_path) {
+    std::vector<std::pair<int, std::string>> changes = kept_changes(state_dir);
+    std::erase_if(changes, [&](const auto& c) { return c.first == drive; });
+    changes.emplace_back(drive, host_path);
+    std::string bytes;
+    for (const auto& [d, path] : changes) bytes += std::string(1, char('A' + d)) + '\0' + path + '\0';
+    // Written whole under another name and then renamed, so that a boot never reads half of it.
+    std::string file = kept_changes_file(state_dir), temp = file + ".new";
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    std::error_code ec;
+    if (out) fs::rename(temp, file, ec);
+    if (!out || ec) {
+        fs::remove(temp, ec);
+        throw Failure(EXIT_CANNOT_RUN, "cannot write " + file);
+    }
+}
+
+void take_kept_changes(const std::string& state_dir, pc::MachineConfig& config) {
+    for (const auto& [drive, path] : kept_changes(state_dir))
+        for (pc::FloppyConfig& f : config.floppies)
+            if (f.letter - 'A' == drive) f.disk = path;
+    std::error_code ec;
+    fs::remove(kept_changes_file(state_dir), ec);
 }
 
 void announce_change(const std::string& state_dir) {

@@ -12,11 +12,20 @@ namespace orvanpc {
 // "A:" -> 0; a Failure (bad usage) for anything that is no drive letter with its colon.
 int drive_index(const std::string& text);
 // The absolute host path of the diskette at path (relative paths from base); a Failure (bad
-// usage) when it is neither a diskette folder nor an .img or .ima image.
+// usage) naming the host path looked at when it is neither a diskette folder nor an .img or
+// .ima image.
 std::string diskette_host_path(const std::string& base, const std::string& path);
 // Puts the diskette at host_path into floppy drive `drive`, or takes it out when host_path is
 // empty. The drive's generation tells the machine's programs to look again.
 void change_diskette(pc::Kernel& kernel, int drive, const std::string& host_path);
+// A change to a floppy drive of a machine that is not running, kept in its state folder: the
+// next run boots with it, as a diskette put into a switched-off PC is in the drive when it starts
+// (host_path "" for an empty drive). Later changes to the same drive replace it.
+void keep_for_next_run(const std::string& state_dir, int drive, const std::string& host_path);
+// The diskettes a run boots with: machine.toml's, with the changes kept for it, which it takes
+// (the run after it boots from machine.toml again).
+void take_kept_changes(const std::string& state_dir, pc::MachineConfig& config);
+
 // Tells a running front-end that a drive changed from outside (`orvanpc insert` in another
 // terminal): it watches the time stamp of the machine's state file.
 void announce_change(const std::string& state_dir);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "pc/dos/paths.h"
+#include "pc/drives/host_folder.h"
 #include "pc/process/programs.h"
 #include "pc/text.h"
 
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 namespace orvanpc {
 
 namespace {
+
 
 void write_host_file(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -32,12 +34,88 @@ void write_host_file(const std::string& path, const std::string& bytes) {
 // The file name a program's stub has on a drive.
 std::string stub_file_name(const std::string& program) { return program + (program == "COMMAND" ? ".COM" : ".EXE"); }
 
-// True when path, followed through links, stays inside root.
-bool inside(const std::string& path, const std::string& root) {
-    std::error_code ec;
-    std::string p = fs::weakly_canonical(path, ec).string();
-    std::string r = fs::weakly_canonical(root, ec).string();
-    return p == r || p.compare(0, r.size() + 1, r + "/") == 0;
+// A folder of a hard disk as DOS names it ("C:\KIT"): its drive and its names from the root.
+struct DosFolder {
+    char letter;
+    pc::DosPath parts;
+};
+
+DosFolder dos_folder(const std::string& dos_dir) {
+    if (dos_dir.size() < 2 || dos_dir[1] != ':' || !std::isalpha(static_cast<unsigned char>(dos_dir[0])))
+        throw Failure(EXIT_BAD_USAGE, "\"" + dos_dir + "\" is no DOS folder (say C:\\KIT)");
+    DosFolder f{pc::upper(dos_dir[0]), {}};
+    std::string part;
+    for (char c : dos_dir.substr(2) + "\\") {
+        if (c == '\\' || c == '/') {
+            if (!part.empty()) f.parts.push_back(pc::upper(part));
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    size_t length = 0;
+    // The drives hold names of printable ASCII only, as the host's names and DOS's agree on no other.
+    auto ascii = [](const std::string& p) {
+        return std::all_of(p.begin(), p.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    };
+    for (const std::string& p : f.parts) {
+        if (!pc::valid_83(p) || !ascii(p) || p == "." || p == "..")
+            throw Failure(EXIT_BAD_USAGE, "\"" + dos_dir + "\": " + p + " is no DOS folder name");
+        length += p.size() + 1;
+    }
+    if (length > 64) throw Failure(EXIT_BAD_USAGE, "\"" + dos_dir + "\" is longer than a DOS path may be");
+    return f;
+}
+
+// A path as DOS shows it: "C:\KIT\START.EXE".
+std::string shown(char letter, const pc::DosPath& parts) {
+    std::string s = std::string(1, letter) + ":";
+    for (const std::string& p : parts) s += "\\" + p;
+    return parts.empty() ? s + "\\" : s;
+}
+
+// Why the drive refused to make or write the entry at path, which DOS's own look did not find
+// (found) or found.
+std::string refusal(pc::Drive& drive, const pc::Status& s, bool found) {
+    if (s.error != pc::doserr::ACCESS_DENIED) return "DOS error " + std::to_string(s.error);
+    if (found) return "access denied";
+    pc::SpaceInfo space;
+    if (drive.space(space).ok() && space.free_clusters == 0) return "the drive is full";
+    return "its name is taken on the host by something DOS cannot see, such as a link that leads out of the drive";
+}
+
+// Makes the folders of f on its drive that are missing, each as DOS's MD would.
+void make_folders(pc::Drive& drive, const DosFolder& f) {
+    pc::DosPath path;
+    for (const std::string& part : f.parts) {
+        path.push_back(part);
+        pc::DirEntry e;
+        pc::Status found = drive.stat(path, e);
+        if (found.ok() && (e.attr & pc::attr::DIRECTORY)) continue;
+        if (found.ok()) throw Failure(EXIT_BAD_USAGE, shown(f.letter, path) + " is a file, not a folder");
+        pc::Status made = drive.make_dir(path);
+        if (!made.ok()) throw Failure(EXIT_CANNOT_RUN, "cannot make " + shown(f.letter, path) + ": " + refusal(drive, made, false));
+    }
+}
+
+// Writes a file onto a drive as a DOS program would: within the drive, never through a link
+// that leads out of it, and never left half written on a full disk.
+void write_dos_file(pc::Drive& drive, char letter, const pc::DosPath& path, const std::string& bytes) {
+    pc::DirEntry e;
+    bool found = drive.stat(path, e).ok();
+    if (found && (e.attr & pc::attr::DIRECTORY)) throw Failure(EXIT_BAD_USAGE, shown(letter, path) + " is a folder");
+    if (found && (e.attr & pc::attr::READ_ONLY)) throw Failure(EXIT_CANNOT_RUN, "cannot write " + shown(letter, path) + ": it is read-only");
+    std::unique_ptr<pc::File> file;
+    pc::Status s = drive.create(path, pc::attr::ARCHIVE, file);
+    if (!s.ok()) throw Failure(EXIT_CANNOT_RUN, "cannot write " + shown(letter, path) + ": " + refusal(drive, s, found));
+    uint32_t done = 0;
+    s = file->write(0, bytes.data(), uint32_t(bytes.size()), done);
+    file.reset();
+    if (!s.ok() || done != bytes.size()) {
+        drive.remove(path);
+        throw Failure(EXIT_CANNOT_RUN, "cannot write " + shown(letter, path) + ": " +
+                                           (s.ok() ? "the drive is full" : refusal(drive, s, true)));
+    }
 }
 
 }  // namespace
@@ -60,63 +138,19 @@ void make_machine(const std::string& dir) {
     fs::create_directories(drive_c, ec);
     if (ec) throw Failure(EXIT_CANNOT_RUN, "cannot make " + drive_c + ": " + ec.message());
     write_host_file(dir + "/machine.toml", pc::default_config_text());
-    std::string command = host_entry(drive_c, "COMMAND.COM");
-    write_host_file(command.empty() ? drive_c + "/COMMAND.COM" : command, pc::stub_text("COMMAND"));
+    // C:\COMMAND.COM is written onto the drive as any stub: a folder that cannot take it holds no machine.
+    try {
+        write_stubs(dir, "C:\\", {"COMMAND"});
+    } catch (...) {
+        fs::remove(dir + "/machine.toml", ec);
+        throw;
+    }
 }
 
-std::string host_entry(const std::string& folder, const std::string& dos_name) {
-    std::error_code ec;
-    if (fs::exists(folder + "/" + dos_name, ec)) return folder + "/" + dos_name;
-    std::string want = pc::upper(dos_name);
-    for (auto& e : fs::directory_iterator(folder, ec))
-        if (pc::upper(e.path().filename().string()) == want) return e.path().string();
-    return "";
-}
-
-std::string host_folder(const pc::MachineConfig& config, const std::string& dos_dir, bool create) {
-    if (dos_dir.size() < 2 || dos_dir[1] != ':' || !std::isalpha(static_cast<unsigned char>(dos_dir[0])))
-        throw Failure(EXIT_BAD_USAGE, "\"" + dos_dir + "\" is no DOS folder (say C:\\KIT)");
-    char letter = pc::upper(dos_dir[0]);
-    auto drive = std::find_if(config.drives.begin(), config.drives.end(),
-                              [&](const pc::DriveConfig& d) { return d.letter == letter; });
-    if (drive == config.drives.end())
-        throw Failure(EXIT_BAD_USAGE, std::string(1, letter) + ": is no hard disk of this machine");
-
-    std::vector<std::string> parts;
-    std::string rest = dos_dir.substr(2), part;
-    for (char c : rest + "\\") {
-        if (c == '\\' || c == '/') {
-            if (!part.empty()) parts.push_back(pc::upper(part));
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    size_t length = 0;
-    for (const std::string& p : parts) {
-        if (!pc::valid_83(p) || p == "." || p == "..")
-            throw Failure(EXIT_BAD_USAGE, "\"" + dos_dir + "\": " + p + " is no DOS folder name");
-        length += p.size() + 1;
-    }
-    if (length > 64) throw Failure(EXIT_BAD_USAGE, "\"" + dos_dir + "\" is longer than a DOS path may be");
-
-    std::string folder = drive->folder;
-    std::string shown = std::string(1, letter) + ":";
-    for (const std::string& p : parts) {
-        shown += "\\" + p;
-        std::string entry = host_entry(folder, p);
-        std::error_code ec;
-        if (entry.empty()) {
-            if (!create) throw Failure(EXIT_BAD_USAGE, shown + " does not exist");
-            entry = folder + "/" + p;
-            fs::create_directory(entry, ec);
-            if (ec) throw Failure(EXIT_CANNOT_RUN, "cannot make " + shown + ": " + ec.message());
-        } else if (!fs::is_directory(entry, ec) || !inside(entry, drive->folder)) {
-            throw Failure(EXIT_BAD_USAGE, shown + " is no folder of drive " + std::string(1, letter) + ":");
-        }
-        folder = entry;
-    }
-    return folder;
+std::unique_ptr<pc::Drive> hard_disk(const pc::MachineConfig& config, char letter) {
+    auto d = std::find_if(config.drives.begin(), config.drives.end(), [&](const pc::DriveConfig& d) { return d.letter == letter; });
+    if (d == config.drives.end()) throw Failure(EXIT_BAD_USAGE, std::string(1, letter) + ": is no hard disk of this machine");
+    return std::make_unique<pc::HostFolder>(d->folder, d->size, d->cluster, d->label);
 }
 
 void write_stubs(const std::string& dir, const std::string& dos_dir, const std::vector<std::string>& names) {
@@ -132,11 +166,13 @@ void write_stubs(const std::string& dir, const std::string& dos_dir, const std::
         if (std::find(programs.begin(), programs.end(), name) == programs.end()) programs.push_back(name);
     }
     if (programs.empty()) programs = pc::registered_names();
-    std::string folder = host_folder(config, dos_dir, true);
+    DosFolder folder = dos_folder(dos_dir);
+    std::unique_ptr<pc::Drive> drive = hard_disk(config, folder.letter);
+    make_folders(*drive, folder);
     for (const std::string& name : programs) {
-        std::string file = stub_file_name(name);
-        std::string entry = host_entry(folder, file);
-        write_host_file(entry.empty() ? folder + "/" + file : entry, pc::stub_text(name));
+        pc::DosPath path = folder.parts;
+        path.push_back(stub_file_name(name));
+        write_dos_file(*drive, folder.letter, path, pc::stub_text(name));
     }
 }
 
@@ -168,7 +204,10 @@ bool StateLock::take_for_run(const std::string& state_dir) {
 
 pc::Machine& reach_state(const std::string& dir, StateLock& lock) {
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw Failure(EXIT_BAD_USAGE, "no machine folder " + dir);
+    std::string toml = (fs::absolute(dir, ec).lexically_normal() / "machine.toml").string();
+    if (!fs::is_directory(dir, ec)) throw Failure(EXIT_BAD_USAGE, "no machine folder " + dir + " (looked for " + toml + ")");
+    if (!fs::is_regular_file(toml, ec))
+        throw Failure(EXIT_BAD_USAGE, dir + " holds no machine: " + toml + " does not exist (orvanpc new DIR makes one)");
     std::string state = state_dir_of(dir);
     if (lock.try_take(state)) {
         if (!pc::state_is_current(state)) pc::boot(pc::load_config(dir), state);

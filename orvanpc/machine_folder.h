@@ -1,11 +1,13 @@
 // Machine folders: making one, writing program stubs onto its drives, the lock that lets one run
 // at a time, and reaching its state (the running machine's, or the last run's).
 #pragma once
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pc/config.h"
+#include "pc/drives/drive.h"
 #include "pc/machine.h"
 
 namespace orvanpc {
@@ -31,17 +33,18 @@ std::string state_dir_of(const std::string& machine_dir);
 void make_machine(const std::string& dir);
 
 // `orvanpc stubs`: a stub NAME.EXE (COMMAND.COM for COMMAND) for each name (every registered
-// program when names is empty) in the folder dos_dir ("C:\KIT") of the machine.
+// program when names is empty) in the folder dos_dir ("C:\KIT") of the machine, made where
+// missing. An existing file of that name is found in any case and overwritten unless read-only.
 void write_stubs(const std::string& dir, const std::string& dos_dir, const std::vector<std::string>& names);
 
-// The host folder of a DOS folder ("C:\KIT") on a hard disk of the machine, found in any case;
-// with create, missing folders are made in upper case.
-std::string host_folder(const pc::MachineConfig& config, const std::string& dos_dir, bool create);
-// The host file of a DOS file name in a host folder, found in any case ("" when none).
-std::string host_entry(const std::string& folder, const std::string& dos_name);
+// The drive of a hard disk of the machine (letter 'C' to 'Z'), as its programs see it: what
+// orvanpc itself writes onto a drive or starts from one goes through it, and so stays inside the
+// drive's folder as DOS's services do. A Failure (bad usage) for a letter with no hard disk.
+std::unique_ptr<pc::Drive> hard_disk(const pc::MachineConfig& config, char letter);
 
-// The lock of a machine's state: held by a run for its length; a crashed run's lock goes with
-// its process.
+// The lock of a machine's state: held by a run for its length, and by every program of the run
+// (they inherit it), so that the machine counts as running until the last of them has ended; a
+// crashed run's lock goes with its processes.
 class StateLock {
 public:
     StateLock() = default;
@@ -53,6 +56,8 @@ public:
     // As try_take, giving a short-lived holder (an insert, a screen) a moment to let go.
     bool take_for_run(const std::string& state_dir);
     bool held() const { return fd_ >= 0; }
+    // The lock file's descriptor while held (the programs of a run inherit it), else -1.
+    int fd() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -1,160 +1,67 @@
 // orvanpc: makes machine folders, runs a machine's DOS programs on a terminal or headless, changes
-// its diskettes and shows its screen.
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdint>
+// its diskettes and shows its screen. Its commands are in orvanpc/commands/, one file each.
 #include <cstdio>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "orvanpc/diskette_convert.h"
-#include "orvanpc/diskettes.h"
-#include "orvanpc/fixture_command.h"
+#include "orvanpc/command_line.h"
 #include "orvanpc/machine_folder.h"
-#include "orvanpc/run.h"
-#include "orvanpc/screen.h"
-#include "orvanpc/terminal.h"
+#include "orvanpc/printable.h"
+#include "pc/config.h"
 #include "pc/keyscript.h"
-#include "pc/machine.h"
-
-namespace fs = std::filesystem;
 
 namespace orvanpc {
 
 namespace {
 
-constexpr const char* USAGE =
-    "usage: orvanpc new DIR\n"
-    "       orvanpc stubs [-m DIR] DOSDIR [NAME ...]\n"
-    "       orvanpc run [-m DIR] [--keys FILE] [--screens FILE] [--events FILE] [--pngs DIR] [--] [LINE]\n"
-    "       orvanpc insert [-m DIR] A: PATH\n"
-    "       orvanpc eject [-m DIR] A:\n"
-    "       orvanpc screen [-m DIR] [--attrs] [--png FILE]\n"
-    "       orvanpc demo [DIR]\n"
-    "       orvanpc fixture write FOLDER DESCRIPTION | fixture dump FILE\n"
-    "       orvanpc diskette image FOLDER IMAGE [--type TYPE] | diskette folder IMAGE FOLDER\n"
-    "-m defaults to $ORVANPC_MACHINE, else ./machine. On a terminal, run without --keys is\n"
-    "interactive: F11/Shift-F11 next/previous diskette of A:'s stack, F12 eject A:, Shift-F12 the\n"
-    "menu of diskettes, Ctrl-F10 quit. --pngs writes screen-NNNN.png for each recorded screen.\n";
+constexpr const char* ABOUT =
+    "orvanpc: makes machine folders, runs the DOS programs of a machine on a terminal or headless, changes "
+    "its diskettes and shows its screen.";
 
-struct BadUsage {
-    std::string message;
-};
+constexpr const char* FOOTER =
+    "-m defaults to $ORVANPC_MACHINE, else ./machine. `orvanpc help COMMAND` (or `orvanpc COMMAND --help`) "
+    "shows a command's options and an example; docs/orvanpc.md describes them all.\n"
+    "Exit status: 0 done, 1 the machine could not do it, 2 bad usage or a bad machine folder (with the file, line "
+    "and reason), 3 a key script ran out while a program waited for a key, 4 an expectation of a key script failed.";
 
-// A command's words after its name: the options it takes, then its positional words.
-struct Arguments {
-    std::string dir = default_machine_dir();
-    std::string keys, screens, events, pngs, png;
-    bool attrs = false;
-    std::vector<std::string> words;
-};
-
-Arguments parse(const std::vector<std::string>& args, const std::vector<std::string>& options) {
-    Arguments a;
-    auto takes = [&](const std::string& o) { return std::find(options.begin(), options.end(), o) != options.end(); };
-    size_t i = 0;
-    for (; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg.size() < 2 || arg[0] != '-') break;  // the positional words begin
-        if (!takes(arg)) throw BadUsage{"unknown option " + arg};
-        if (arg == "--attrs") {
-            a.attrs = true;
-            continue;
-        }
-        if (i + 1 == args.size()) throw BadUsage{arg + " needs a value"};
-        const std::string& value = args[++i];
-        if (arg == "-m") a.dir = value;
-        else if (arg == "--keys") a.keys = value;
-        else if (arg == "--screens") a.screens = value;
-        else if (arg == "--events") a.events = value;
-        else if (arg == "--pngs") a.pngs = value;
-        else if (arg == "--png") a.png = value;
-    }
-    a.words.assign(args.begin() + long(i), args.end());
-    return a;
+// The command given deepest on the line (run, fixture write, ...), or the app itself.
+const CLI::App* command_given(const CLI::App& app) {
+    const CLI::App* at = &app;
+    while (!at->get_subcommands().empty()) at = at->get_subcommands().front();
+    return at;
 }
 
-// Interactive runs need a terminal on both sides.
-bool on_terminal() { return isatty(0) && isatty(1); }
-
-void want_words(const Arguments& a, size_t least, size_t most) {
-    if (a.words.size() < least) throw BadUsage{"too few arguments"};
-    if (a.words.size() > most) throw BadUsage{"too many arguments: " + a.words[most]};
+std::string full_name(const CLI::App* command) {
+    std::string name;
+    for (const CLI::App* at = command; at; at = at->get_parent()) name = at->get_name() + (name.empty() ? "" : " " + name);
+    return name;
 }
 
-int command(const std::string& name, const std::vector<std::string>& args) {
-    if (name == "new") {
-        Arguments a = parse(args, {});
-        want_words(a, 1, 1);
-        make_machine(a.words[0]);
-        return EXIT_RAN;
+// What was wrong with the line, in orvanpc's words.
+std::string reason(const CLI::ParseError& e, const CLI::App* command) {
+    std::vector<std::string> extra = command->remaining();
+    bool has_commands = !command->get_subcommands([](const CLI::App*) { return true; }).empty();
+    if (!extra.empty() && extra[0].size() > 1 && extra[0][0] == '-') return "unknown option " + extra[0];
+    if (has_commands && !extra.empty()) return "unknown command " + extra[0];
+    if (has_commands && dynamic_cast<const CLI::RequiredError*>(&e)) return "no command given";
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) && !extra.empty()) return "too many arguments: " + extra[0];
+    if (dynamic_cast<const CLI::RequiredError*>(&e)) return "too few arguments: " + std::string(e.what());
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+        std::string what = e.what();  // "--type: 1 required TYPE missing"
+        if (size_t colon = what.find(':'); colon != std::string::npos && what.rfind("missing") != std::string::npos)
+            return what.substr(0, colon) + " needs a value";
     }
-    if (name == "stubs") {
-        Arguments a = parse(args, {"-m"});
-        want_words(a, 1, SIZE_MAX);
-        write_stubs(a.dir, a.words[0], {a.words.begin() + 1, a.words.end()});
-        return EXIT_RAN;
-    }
-    if (name == "run") {
-        Arguments a = parse(args, {"-m", "--keys", "--screens", "--events", "--pngs"});
-        RunOptions o{a.dir, a.keys, a.screens, a.events, std::nullopt, a.pngs};
-        if (!a.words.empty()) {
-            std::string line;
-            for (const std::string& w : a.words) line += (line.empty() ? "" : " ") + w;
-            o.line = line;
-        }
-        return o.keys.empty() && on_terminal() ? run_on_terminal(o) : run_headless(o);
-    }
-    if (name == "insert" || name == "eject") {
-        Arguments a = parse(args, {"-m"});
-        want_words(a, name == "insert" ? 2 : 1, name == "insert" ? 2 : 1);
-        int drive = drive_index(a.words[0]);
-        std::string path = name == "insert" ? diskette_host_path(fs::current_path().string(), a.words[1]) : "";
-        StateLock lock;
-        pc::Machine& m = reach_state(a.dir, lock);
-        if (std::string why = path.empty() ? "" : refused_diskette(path, m.state_dir); !why.empty())
-            throw Failure(EXIT_BAD_USAGE, "insert " + a.words[0] + " " + a.words[1] + " refused: " + why);
-        change_diskette(*m.kernel, drive, path);
-        announce_change(m.state_dir);
-        if (std::string why = path.empty() ? "" : unreadable_reason(path); !why.empty())
-            std::fprintf(stderr, "orvanpc: note: %s\n", why.c_str());
-        return EXIT_RAN;
-    }
-    if (name == "screen") {
-        Arguments a = parse(args, {"-m", "--attrs", "--png"});
-        want_words(a, 0, 0);
-        return show_screen(a.dir, a.attrs, a.png);
-    }
-    if (name == "demo") {
-        Arguments a = parse(args, {});
-        want_words(a, 0, 1);
-        std::string dir = a.words.empty() ? "build/demo" : a.words[0];
-        if (!fs::exists(dir + "/machine.toml")) make_machine(dir);
-        write_stubs(dir, "C:\\KIT", {});
-        RunOptions o{dir, "", "", "", std::nullopt, ""};
-        if (on_terminal()) return run_on_terminal(o);
-        int status = run_headless(o);
-        if (status == EXIT_OUT_OF_KEYS) {
-            std::fprintf(stderr, "orvanpc: the demo machine in %s waits at its prompt (C:\\KIT holds the programs)\n",
-                         dir.c_str());
-            return EXIT_RAN;
-        }
-        return status;
-    }
-    if (name == "fixture") return fixture_command(args);
-    if (name == "diskette") return diskette_command(args);
-    if (name == "help" || name == "--help" || name == "-h") {
-        std::fputs(USAGE, stdout);
-        return EXIT_RAN;
-    }
-    throw BadUsage{"unknown command " + name};
+    return e.what();
+}
+
+int bad_usage(const CLI::App& app, const CLI::ParseError& e) {
+    const CLI::App* command = command_given(app);
+    std::string name = full_name(command);
+    std::string usage;
+    if (auto* f = dynamic_cast<const CLI::Formatter*>(app.get_formatter().get())) usage = f->make_usage(command, name);
+    std::fprintf(stderr, "orvanpc: %s\n%s(`orvanpc help%s` tells more)\n", printable(reason(e, command)).c_str(),
+                 usage.c_str(), command == &app ? "" : name.substr(std::string("orvanpc").size()).c_str());
+    return EXIT_BAD_USAGE;
 }
 
 }  // namespace
@@ -163,26 +70,35 @@ int command(const std::string& name, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     using namespace orvanpc;
-    if (argc < 2) {
-        std::fputs(USAGE, stderr);
-        return EXIT_BAD_USAGE;
-    }
+    CLI::App app(ABOUT, "orvanpc");
+    app.footer(FOOTER);
+    app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("orvanpc ") + VERSION, "prints orvanpc's version");
+    app.set_help_flag("-h,--help", "prints this help");
+    app.get_formatter()->column_width(24);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    Action chosen;
+    for (AddCommand add : COMMANDS) add(app, chosen);
     try {
-        return command(argv[1], std::vector<std::string>(argv + 2, argv + argc));
-    } catch (const BadUsage& e) {
-        std::fprintf(stderr, "orvanpc: %s\n%s", e.message.c_str(), USAGE);
-        return EXIT_BAD_USAGE;
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::Success& e) {
+            return app.exit(e);  // --help and --version: on stdout
+        } catch (const CLI::ParseError& e) {
+            return bad_usage(app, e);
+        }
+        return chosen();
     } catch (const Failure& e) {
-        std::fprintf(stderr, "orvanpc: %s\n", e.what());
+        std::fprintf(stderr, "orvanpc: %s\n", printable(e.what()).c_str());
         return e.status;
     } catch (const pc::ConfigError& e) {
-        std::fprintf(stderr, "%s\n", e.where().c_str());
+        std::fprintf(stderr, "%s\n", printable(e.where()).c_str());
         return EXIT_BAD_USAGE;
     } catch (const pc::ScriptError& e) {
-        std::fprintf(stderr, "%s\n", e.where().c_str());
+        std::fprintf(stderr, "%s\n", printable(e.where()).c_str());
         return EXIT_BAD_USAGE;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "orvanpc: %s\n", e.what());
+        std::fprintf(stderr, "orvanpc: %s\n", printable(e.what()).c_str());
         return EXIT_CANNOT_RUN;
     }
 }

@@ -14,9 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include "orvanpc/diskettes.h"
+#include "orvanpc/input_file.h"
+#include "orvanpc/printable.h"
 #include "orvanpc/screen_png.h"
 #include "pc/bios/bios.h"
 #include "pc/channel.h"
@@ -45,14 +46,6 @@ void catch_interrupts() {
     struct sigaction sa {};
     sa.sa_handler = on_interrupt;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
-
-std::string read_text(const std::string& path, const std::string& what) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw Failure(EXIT_BAD_USAGE, "cannot read " + what + " " + path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // Inserts and ejects must name a floppy drive of the machine and a diskette that exists.
@@ -85,15 +78,21 @@ std::string cp437_line(const std::string& utf8) {
     return out;
 }
 
-// The outermost program: whatever C:\COMMAND.COM's stub names, with /C and the line.
+// The outermost program: whatever C:\COMMAND.COM's stub names, with /C and the line. The stub is
+// read through drive C: as DOS would read it, so that a link out of the drive is no stub.
 pc::ProgramStart interpreter(const pc::MachineConfig& config, const std::optional<std::string>& line) {
     auto c = std::find_if(config.drives.begin(), config.drives.end(), [](const pc::DriveConfig& d) { return d.letter == 'C'; });
     if (c == config.drives.end()) throw Failure(EXIT_CANNOT_RUN, "the machine has no drive C: for its command interpreter");
-    std::string file = host_entry(c->folder, "COMMAND.COM");
-    if (file.empty())
+    std::unique_ptr<pc::Drive> drive = hard_disk(config, 'C');
+    std::unique_ptr<pc::File> file;
+    pc::Status opened = drive->open({"COMMAND.COM"}, pc::OpenFor::read, file);
+    if (opened.error == pc::doserr::FILE_NOT_FOUND)
         throw Failure(EXIT_CANNOT_RUN, "C:\\COMMAND.COM is missing (orvanpc stubs C:\\ COMMAND writes it)");
-    std::string bytes = read_text(file, "the command interpreter");
-    std::optional<std::string> name = pc::stub_program(bytes.substr(0, 256));
+    char head[256];
+    uint32_t got = 0;
+    if (!opened.ok() || !file->read(0, head, sizeof head, got).ok())
+        throw Failure(EXIT_CANNOT_RUN, "cannot read C:\\COMMAND.COM, the command interpreter");
+    std::optional<std::string> name = pc::stub_program(std::string(head, got));
     if (!name) throw Failure(EXIT_CANNOT_RUN, "C:\\COMMAND.COM is no program stub (orvanpc stubs C:\\ COMMAND writes one)");
     std::string exe = *pc::program_executable(*name);
     if (access(exe.c_str(), X_OK) != 0) throw Failure(EXIT_CANNOT_RUN, *name + " is not built (" + exe + " is missing)");
@@ -134,8 +133,8 @@ public:
                 // a diskette that may not go in stays out, and the drive as it was; the run goes on
                 if (std::string why = refused_diskette(host, run.machine.state_dir); !why.empty()) {
                     run.record_event("insert-refused " + drive + ": " + why);
-                    std::fprintf(stderr, "orvanpc: %s:%d: insert %s refused: %s\n", script_.file.c_str(), item.line,
-                                 drive.c_str(), why.c_str());
+                    std::fprintf(stderr, "orvanpc: %s:%d: insert %s refused: %s\n", printable(script_.file).c_str(),
+                                 item.line, printable(drive).c_str(), printable(why).c_str());
                     break;
                 }
                 change_diskette(*run.machine.kernel, item.drive, host);
@@ -173,10 +172,11 @@ public:
             const pc::ScriptItem& item = script_.items[next_];
             if (item.kind == pc::ScriptItem::expect && !met(run, item)) {
                 run.out = pc::screen_record(run.machine.mem, run.machine.kernel->display);
-                run.err = "orvanpc: " + failed(item) + "\n";
+                run.err = "orvanpc: " + printable(failed(item)) + "\n";
                 return EXIT_EXPECTATION;
             }
         }
+        if (!run.options.quiet) run.out = final_screen(run.machine);
         run.err = "errorlevel " + std::to_string(code) + "\n";
         return EXIT_RAN;
     }
@@ -217,11 +217,22 @@ void Record::write(const std::string& text) {
     out_.flush();
 }
 
-pc::Machine& boot_for_run(const RunOptions& options, const pc::MachineConfig& config, StateLock& lock,
+bool on_terminal() { return isatty(0) && isatty(1); }
+
+std::string final_screen(pc::Machine& m) {
+    std::string out;
+    for (const std::string& row : pc::screen_rows(m.mem, m.kernel->display)) out += pc::trim_row(row) + "\n";
+    while (out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n') out.pop_back();
+    return out == "\n" ? "" : out;
+}
+
+pc::Machine& boot_for_run(const RunOptions& options, pc::MachineConfig& config, StateLock& lock,
                           pc::ProgramStart& start) {
     std::string state = config.folder + "/state";
     if (!lock.take_for_run(state))
-        throw Failure(EXIT_CANNOT_RUN, "the machine " + options.dir + " is running already (one run of a machine at a time)");
+        throw Failure(EXIT_CANNOT_RUN, "the machine " + options.dir +
+                                           " is running already (one run of a machine at a time; it runs until the "
+                                           "last of its programs has ended)");
     start = interpreter(config, options.line);
     if (!options.pngs.empty()) {
         std::error_code ec;
@@ -229,12 +240,13 @@ pc::Machine& boot_for_run(const RunOptions& options, const pc::MachineConfig& co
         if (ec) throw Failure(EXIT_BAD_USAGE, "cannot make the folder " + options.pngs + ": " + ec.message());
         console_font();  // a missing font stops the run before it starts
     }
+    take_kept_changes(state, config);
     pc::boot(config, state);
     return pc::map_machine(state);
 }
 
-Run::Run(const RunOptions& o, const pc::MachineConfig& c, pc::Machine& m)
-    : options(o), config(c), machine(m), screens_(o.screens), events_(o.events) {}
+Run::Run(const RunOptions& o, const pc::MachineConfig& c, pc::Machine& m, const StateLock& lock)
+    : options(o), config(c), machine(m), screens_(o.screens), events_(o.events), lock_(lock) {}
 
 Run::~Run() {
     if (fd_ >= 0) close(fd_);
@@ -247,7 +259,7 @@ int Run::serve(const pc::ProgramStart& start, FrontEnd& front) {
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         throw Failure(EXIT_CANNOT_RUN, std::string("cannot make the console channel: ") + strerror(errno));
     fd_ = pair[0];
-    pid_ = pc::spawn_program(start, 0, machine.state_dir, pair[1]);
+    pid_ = pc::spawn_program(start, 0, machine.state_dir, pair[1], lock_.fd());
     close(pair[1]);
     if (pid_ < 0) throw Failure(EXIT_CANNOT_RUN, "cannot start " + start.executable);
     pidfd_ = process_fd(pid_);
@@ -351,7 +363,7 @@ int Run::stop(int status, const std::string& why) {
     record_screen("at the end");
     out = pc::screen_record(machine.mem, machine.kernel->display);
     end_programs();
-    err = "orvanpc: " + why + "\n";
+    err = "orvanpc: " + printable(why) + "\n";
     return status;
 }
 
@@ -383,13 +395,13 @@ int run_headless(const RunOptions& options) {
     pc::MachineConfig config = pc::load_config(options.dir);
     pc::KeyScript script{options.keys, {}};
     if (!options.keys.empty()) {
-        script = pc::parse_key_script(read_text(options.keys, "key script"), options.keys);
+        script = pc::parse_key_script(read_input_file(options.keys, "key script"), options.keys);
         check_script(script, config);
     }
     StateLock lock;
     pc::ProgramStart start;
     pc::Machine& m = boot_for_run(options, config, lock, start);
-    Run run(options, config, m);
+    Run run(options, config, m, lock);
     KeyScriptFrontEnd front(std::move(script));
     front.start(run);
     int status = run.serve(start, front);

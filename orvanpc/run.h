@@ -23,15 +23,25 @@ struct RunOptions {
     std::string events;               // event record, "" for none
     std::optional<std::string> line;  // the command line; none: the interactive prompt
     std::string pngs;                 // a folder for one PNG per recorded screen, "" for none
+    bool quiet = false;               // headless: the last screen of a run that ran to its end not printed
 };
 
+// Interactive runs need a terminal on both sides.
+bool on_terminal();
+
+// The screen as the operator last saw it: its rows without trailing blanks, and without the
+// blank rows at the bottom ("" for a blank screen).
+std::string final_screen(pc::Machine& m);
+
 // Runs headless; returns the exit status of `orvanpc run` (0 ran to its end, 3 out of keys, 4 an
-// expectation failed). Throws Failure, ConfigError or ScriptError for the others.
+// expectation failed). Throws Failure, ConfigError or ScriptError for the others. A run that ran
+// to its end prints its final screen on stdout (unless quiet), 3 and 4 the whole screen.
 int run_headless(const RunOptions& options);
 
 // Takes the lock of the machine for the length of a run, finds its command interpreter and
-// boots it afresh; returns the mapped machine.
-pc::Machine& boot_for_run(const RunOptions& options, const pc::MachineConfig& config, StateLock& lock,
+// boots it afresh, with the diskette changes made while it was off (config then shows them);
+// returns the mapped machine.
+pc::Machine& boot_for_run(const RunOptions& options, pc::MachineConfig& config, StateLock& lock,
                           pc::ProgramStart& start);
 
 // A record file (screens or events), started empty; every line reaches the file at once.
@@ -69,7 +79,8 @@ public:
 // The programs of one run and the console channel to them.
 class Run {
 public:
-    Run(const RunOptions& options, const pc::MachineConfig& config, pc::Machine& m);
+    // lock: the machine's, which its programs inherit.
+    Run(const RunOptions& options, const pc::MachineConfig& config, pc::Machine& m, const StateLock& lock);
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -99,6 +110,7 @@ public:
 
 private:
     Record screens_, events_;
+    const StateLock& lock_;
     int fd_ = -1;       // the channel
     pid_t pid_ = -1;    // the outermost program
     int pidfd_ = -1;    // readable when it has ended

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -56,8 +58,16 @@ void write_screen_png(pc::Memory& mem, pc::DisplayKind display, const std::strin
     image.height = PNG_HEIGHT;
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = 16;
-    if (!png_image_write_to_file(&image, file.c_str(), 0, pixels.data(), PNG_WIDTH, colormap))
-        throw Failure(EXIT_CANNOT_RUN, "cannot write " + file + ": " + image.message);
+    // A file that cannot be made is the operator's to choose again, as for any record; one that
+    // fails while written is taken away, not left half drawn.
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) throw Failure(EXIT_BAD_USAGE, "cannot write " + file + ": " + std::strerror(errno));
+    bool drawn = png_image_write_to_stdio(&image, out, 0, pixels.data(), PNG_WIDTH, colormap) != 0;
+    bool closed = std::fclose(out) == 0;
+    if (!drawn || !closed) {
+        std::remove(file.c_str());
+        throw Failure(EXIT_CANNOT_RUN, "cannot write " + file + ": " + (drawn ? std::strerror(errno) : image.message));
+    }
 }
 
 }  // namespace orvanpc

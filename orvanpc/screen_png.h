@@ -12,7 +12,8 @@ namespace orvanpc {
 constexpr int PNG_WIDTH = 80 * GLYPH_WIDTH;
 constexpr int PNG_HEIGHT = 25 * GLYPH_HEIGHT;
 
-// Writes the screen of video memory to file; a Failure when it cannot.
+// Writes the screen of video memory to file; a Failure when it cannot: bad usage when the file
+// cannot be made, as for the records.
 void write_screen_png(pc::Memory& mem, pc::DisplayKind display, const std::string& file);
 
 }  // namespace orvanpc

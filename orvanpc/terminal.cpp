@@ -236,7 +236,7 @@ int run_on_terminal(const RunOptions& options) {
     StateLock lock;
     pc::ProgramStart start;
     pc::Machine& m = boot_for_run(options, config, lock, start);
-    Run run(options, config, m);
+    Run run(options, config, m, lock);
     int status;
     std::string log;
     {

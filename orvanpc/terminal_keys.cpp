@@ -13,15 +13,8 @@ namespace orvanpc {
 
 namespace {
 
-pc::ScriptKey named(const char* name) { return {*pc::named_key(name), name}; }
-
-pc::ScriptKey scan_only(uint8_t scan, const std::string& name) { return {{0, scan}, name}; }
-
-// A Ctrl key: its control character with the scan code of the key it is on.
-pc::ScriptKey control(uint8_t ascii, char on_key) {
-    uint8_t scan = pc::character_key(uint8_t(on_key)).scan;
-    return {{ascii, scan}, std::string("CTRL-") + char(on_key >= 'a' && on_key <= 'z' ? on_key - 32 : on_key)};
-}
+// A key by the name key scripts give it, which is also the name the records show.
+pc::ScriptKey named(const std::string& name) { return {*pc::named_key(name), name}; }
 
 // A character key, named as a key script writes it.
 std::optional<pc::ScriptKey> character(char32_t c) {
@@ -56,15 +49,11 @@ std::optional<pc::ScriptKey> function(int code) {
     // Ctrl-F1, F49 Alt-F1), as the PC numbers them from 59, 84, 94 and 104.
     struct Bank {
         int first;
-        uint8_t scan;
         const char* prefix;
     };
-    constexpr Bank BANKS[] = {{1, 0x3B, "F"}, {13, 0x54, "SHIFT-F"}, {25, 0x5E, "CTRL-F"}, {49, 0x68, "ALT-F"}};
+    constexpr Bank BANKS[] = {{1, "F"}, {13, "SHIFT-F"}, {25, "CTRL-F"}, {49, "ALT-F"}};
     for (const Bank& b : BANKS)
-        if (code >= KEY_F(b.first) && code < KEY_F(b.first + 10)) {
-            int n = code - KEY_F(b.first);
-            return scan_only(uint8_t(b.scan + n), b.prefix + std::to_string(n + 1));
-        }
+        if (code >= KEY_F(b.first) && code < KEY_F(b.first + 10)) return named(b.prefix + std::to_string(code - KEY_F(b.first) + 1));
     switch (code) {
     case KEY_UP: return named("UP");
     case KEY_DOWN: return named("DOWN");
@@ -78,7 +67,7 @@ std::optional<pc::ScriptKey> function(int code) {
     case KEY_DC: return named("DEL");
     case KEY_BACKSPACE: return named("BKSP");
     case KEY_ENTER: return named("ENTER");
-    case KEY_BTAB: return scan_only(0x0F, "SHIFT-TAB");
+    case KEY_BTAB: return named("SHIFT-TAB");
     default: return std::nullopt;
     }
 }
@@ -86,14 +75,10 @@ std::optional<pc::ScriptKey> function(int code) {
 }  // namespace
 
 std::optional<pc::ScriptKey> alt_key(int code) {
-    if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
-    std::string name = "ALT-" + std::string(1, char(code >= 'a' && code <= 'z' ? code - 32 : code));
-    if (code >= 'a' && code <= 'z') return scan_only(pc::character_key(uint8_t(code)).scan, name);
-    if (code >= '1' && code <= '9') return scan_only(uint8_t(0x78 + code - '1'), name);
-    if (code == '0') return scan_only(0x81, name);
-    if (code == '-') return scan_only(0x82, name);
-    if (code == '=') return scan_only(0x83, name);
-    return std::nullopt;
+    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    bool known = (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == '-' || code == '=';
+    if (!known) return std::nullopt;
+    return named("ALT-" + std::string(1, char(code)));
 }
 
 void define_terminal_keys() {
@@ -119,18 +104,18 @@ std::optional<pc::ScriptKey> pc_key(int code, bool function_key) {
     switch (code) {
     case 27: return named("ESC");
     case '\r': return named("ENTER");
-    case '\n': return pc::ScriptKey{{0x0A, 0x1C}, "CTRL-ENTER"};
+    case '\n': return named("CTRL-ENTER");
     case '\t': return named("TAB");
     case 8:
     case 127: return named("BKSP");  // terminals send either for Backspace
-    case 0: return scan_only(0x03, "CTRL-@");
-    case 28: return control(28, '\\');
-    case 29: return control(29, ']');
-    case 30: return pc::ScriptKey{{30, 0x07}, "CTRL-^"};
-    case 31: return pc::ScriptKey{{31, 0x0C}, "CTRL-_"};
+    case 0: return named("CTRL-@");
+    case 28: return named("CTRL-\\");
+    case 29: return named("CTRL-]");
+    case 30: return named("CTRL-^");
+    case 31: return named("CTRL-_");
     default: break;
     }
-    if (code >= 1 && code <= 26) return control(uint8_t(code), char('a' + code - 1));
+    if (code >= 1 && code <= 26) return named("CTRL-" + std::string(1, char('A' + code - 1)));
     if (code < 32) return std::nullopt;
     return character(char32_t(code));
 }

@@ -18,9 +18,27 @@ constexpr NamedKey NAMED_KEYS[] = {
     {"ENTER", 0x1C0D}, {"ESC", 0x011B},  {"SPACE", 0x3920}, {"TAB", 0x0F09},  {"BKSP", 0x0E08},
     {"F1", 0x3B00},    {"F2", 0x3C00},   {"F3", 0x3D00},    {"F4", 0x3E00},   {"F5", 0x3F00},
     {"F6", 0x4000},    {"F7", 0x4100},   {"F8", 0x4200},    {"F9", 0x4300},   {"F10", 0x4400},
+    {"F11", 0x8500},   {"F12", 0x8600},
     {"UP", 0x4800},    {"DOWN", 0x5000}, {"LEFT", 0x4B00},  {"RIGHT", 0x4D00}, {"HOME", 0x4700},
     {"END", 0x4F00},   {"PGUP", 0x4900}, {"PGDN", 0x5100},  {"INS", 0x5200},  {"DEL", 0x5300},
+    {"SHIFT-TAB", 0x0F00}, {"CTRL-ENTER", 0x1C0A}, {"ALT--", 0x8200}, {"ALT-=", 0x8300},
+    // Ctrl with the keys of the other control characters
+    {"CTRL-@", 0x0300}, {"CTRL-\\", 0x2B1C}, {"CTRL-]", 0x1B1D}, {"CTRL-^", 0x071E}, {"CTRL-_", 0x0C1F},
 };
+
+// The function keys with Shift, Ctrl and Alt: the scan codes of F1 and of F11 in each bank (F1-F10
+// count on from the first, F11 and F12 from the second).
+struct FunctionBank {
+    const char* prefix;
+    uint8_t f1, f11;
+};
+constexpr FunctionBank FUNCTION_BANKS[] = {{"SHIFT-", 0x54, 0x87}, {"CTRL-", 0x5E, 0x89}, {"ALT-", 0x68, 0x8B}};
+
+// Every name a key script may give a key, for the message about one it does not know.
+constexpr const char* KEY_NAMES =
+    "ENTER ESC SPACE TAB BKSP F1 to F12 UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL, CTRL-A to CTRL-Z, "
+    "ALT-A to ALT-Z, ALT-0 to ALT-9, ALT-- ALT-=, SHIFT-F1 to SHIFT-F12, CTRL-F1 to CTRL-F12, ALT-F1 to ALT-F12, "
+    "SHIFT-TAB, CTRL-ENTER, CTRL-@ CTRL-\\ CTRL-] CTRL-^ CTRL-_";
 
 // The US keyboard: from each scan code, the character without and with Shift.
 struct KeyRow {
@@ -106,15 +124,14 @@ private:
         Token t{Token::text, "", line_};
         ++pos_;
         for (;;) {
-            if (pos_ >= src_.size() || src_[pos_] == '\n') fail(t.line, "a text in quotes is not closed on its line");
+            if (pos_ >= src_.size() || src_[pos_] == '\n')
+                fail(t.line, "a text in quotes is not closed on its line (a backslash before the closing quote is "
+                             "written \\\\)");
             char c = src_[pos_++];
             if (c == '"') return t;
-            if (c == '\\') {
-                char e = pos_ < src_.size() ? src_[pos_] : '\n';
-                if (e != '"' && e != '\\') fail(t.line, std::string("unknown escape \\") + e + " in a text (only \\\" and \\\\)");
-                ++pos_;
-                c = e;
-            }
+            // \" and \\ are a quote and a backslash; any other backslash is itself, so that a DOS
+            // path is written as DOS writes it: "CD \ORVAN".
+            if (c == '\\' && pos_ < src_.size() && (src_[pos_] == '"' || src_[pos_] == '\\')) c = src_[pos_++];
             t.value += c;
         }
     }
@@ -133,7 +150,7 @@ private:
 
     ScriptKey word_key(const Token& t) {
         std::optional<Key> k = named_key(t.value);
-        if (!k) fail(t.line, "unknown key " + t.value + " (a text is written in quotes)");
+        if (!k) fail(t.line, "unknown key " + t.value + " (a text is written in quotes); the keys are " + KEY_NAMES);
         return {*k, upper(t.value)};
     }
 
@@ -213,6 +230,26 @@ std::optional<Key> named_key(const std::string& name) {
     std::string n = upper(name);
     for (const NamedKey& k : NAMED_KEYS)
         if (n == k.name) return Key{uint8_t(k.word), uint8_t(k.word >> 8)};
+    for (const FunctionBank& b : FUNCTION_BANKS) {
+        std::string prefix = b.prefix;
+        if (n.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string key = n.substr(prefix.size());
+        // Shift, Ctrl or Alt with F1-F12
+        if (std::optional<Key> f = named_key(key); f && key.size() >= 2 && key[0] == 'F' && f->ascii == 0) {
+            int number = std::stoi(key.substr(1));
+            return Key{0, uint8_t(number <= 10 ? b.f1 + number - 1 : b.f11 + number - 11)};
+        }
+        if (key.size() != 1 || prefix == "SHIFT-") return std::nullopt;
+        char c = key[0];
+        bool letter = c >= 'A' && c <= 'Z';
+        // Ctrl with a letter: its control character, on the letter's key
+        if (prefix == "CTRL-" && letter) return Key{uint8_t(c - 'A' + 1), character_key(uint8_t(c)).scan};
+        // Alt with a letter or a digit: no character, and the key's scan code (the digits' own)
+        if (prefix == "ALT-" && letter) return Key{0, character_key(uint8_t(c)).scan};
+        if (prefix == "ALT-" && c >= '1' && c <= '9') return Key{0, uint8_t(0x78 + c - '1')};
+        if (prefix == "ALT-" && c == '0') return Key{0, 0x81};
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 

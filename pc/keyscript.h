@@ -1,10 +1,12 @@
 // Key scripts: the keys, diskette changes and expectations of a headless run, in the order the
 // operator would type and check them.
 //
-//   "text"  ENTER ESC SPACE TAB BKSP F1..F10 UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL
+//   "text"  ENTER ESC SPACE TAB BKSP F1..F12 UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL
+//   CTRL-A..CTRL-Z  ALT-A..ALT-Z  ALT-0..ALT-9  SHIFT-, CTRL- and ALT-F1..F12  SHIFT-TAB ...
 //   {insert A: PATH}  {eject A:}  {expect "text"}  {expect ROW "text"}  {typeahead ITEM ...}
 //
-// Items are separated by white space; '#' starts a comment to the end of the line.
+// Items are separated by white space; '#' starts a comment to the end of the line. In a text,
+// \" is a quote and \\ a backslash; any other backslash stands for itself ("CD \ORVAN").
 #pragma once
 #include <optional>
 #include <stdexcept>
@@ -50,7 +52,8 @@ struct ScriptError : std::runtime_error {
 // Parses the text of a key script; file names it in errors. Throws ScriptError.
 KeyScript parse_key_script(const std::string& text, const std::string& file);
 
-// A named key (ENTER, F1, ...; any case) with the scan code and character the BIOS gives it.
+// A named key (ENTER, F1, CTRL-C, ALT-X, SHIFT-F12 ...; any case) with the scan code and
+// character the BIOS gives it.
 std::optional<Key> named_key(const std::string& name);
 // The key that types a CP437 character: printable ASCII with its PC keyboard scan code, other
 // characters as the Alt-and-keypad entry gives them (scan code 0).

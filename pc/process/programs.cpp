@@ -1,10 +1,14 @@
 #include "pc/process/programs.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/channel.h"
@@ -28,6 +32,72 @@ std::string bin_folder() {
 
 constexpr const char* STUB_MAGIC = "ORVANPC-PROGRAM ";
 
+// The descriptor of the machine's run lock that every program of a run holds open.
+constexpr const char* ENV_LOCK = "ORVANPC_LOCK";
+
+// The run lock this process holds: the one given, else the one it inherited, else -1.
+int run_lock(int given) {
+    if (given >= 0) return given;
+    const char* env = std::getenv(ENV_LOCK);
+    return env ? std::atoi(env) : -1;
+}
+
+// What a program's host process starts with.
+struct ChildStart {
+    const char* exe;
+    char* const* argv;
+    char* const* envp;
+    bool leads_group;  // the outermost program of a run
+    int lock;          // the run lock it inherits, or -1
+};
+
+// Starts the host process of a program; its pid, or -1 when it could not start.
+//
+// A program lives no longer than the one that started it: it is killed when its parent ends,
+// however that ends, and so is every program below it, level by level. It also holds the run
+// lock open, so that the machine counts as running until the last of its programs has ended.
+//
+// The child shares this process's memory until its exec (vfork, as posix_spawn starts one): it
+// makes only system calls, runs none of this process's signal handlers (every signal is blocked
+// until its own are back at their defaults), and leaves why it could not exec in failure, which
+// this process reads once the child has exec'd or ended.
+pid_t start_child(const ChildStart& c) {
+    sigset_t all, mask;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &mask);
+    pid_t parent = getpid();
+    volatile int failure = 0;
+    pid_t pid = vfork();
+    if (pid == 0) {
+        int err = 0;
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) err = ESRCH;  // orphaned already
+        // The outermost program leads a process group, so that a run can end all of it at once.
+        if (!err && c.leads_group && setpgid(0, 0) != 0) err = errno;
+        if (!err && c.lock >= 0 && fcntl(c.lock, F_SETFD, 0) != 0) err = errno;
+        for (int sig = 1; !err && sig < NSIG; ++sig) {
+            struct sigaction sa;
+            if (sigaction(sig, nullptr, &sa) != 0 || sa.sa_handler == SIG_IGN || sa.sa_handler == SIG_DFL) continue;
+            sa.sa_handler = SIG_DFL;
+            sa.sa_flags = 0;
+            sigaction(sig, &sa, nullptr);
+        }
+        if (!err) {
+            sigprocmask(SIG_SETMASK, &mask, nullptr);
+            execve(c.exe, c.argv, c.envp);
+            err = errno;
+        }
+        failure = err ? err : ENOEXEC;
+        _exit(127);
+    }
+    int err = pid < 0 ? errno : failure;
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (pid > 0 && err) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        return -1;
+    }
+    return pid;
+}
+
 }  // namespace
 
 const std::vector<std::string>& registered_names() {
@@ -36,8 +106,10 @@ const std::vector<std::string>& registered_names() {
         "VERLIFT", "AUDITR", "START", "PRIMER",
         // the command interpreter and the stand-ins for the package's programs
         "COMMAND", "PKXARC", "TWO23", "RB4", "MARK", "RELEASE", "VLXREIDX", "VLXROPTS", "MAKEBAT", "PARMSHOW",
+        // every program of the package's release 3, as its diskette sets carry them
+        "ORVAN3",
         // the PC's own test programs
-        "PCTEST", "KEYECHO",
+        "PCTEST", "KEYECHO", "DISKTEST",
     };
     return names;
 }
@@ -109,7 +181,7 @@ void set_default_handles(ProcessSlot& slot) {
     slot.handles[4].device = 2;
 }
 
-int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd) {
+int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd, int lock_fd) {
     Kernel* k = machine().kernel;
     if (!k || depth < 0 || depth >= MAX_DEPTH) return -1;
     ProcessSlot& slot = k->processes[depth];
@@ -125,13 +197,7 @@ int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir
         int flags = fcntl(fd, F_GETFD);
         if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
     }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    if (depth == 0) {
-        // The outermost program leads a process group, so that a run can end all of it at once.
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-    }
+    int lock = run_lock(lock_fd);
 
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e)
@@ -139,16 +205,15 @@ int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir
     env_strings.push_back(std::string(channel::ENV_STATE) + "=" + state_dir);
     env_strings.push_back(std::string(channel::ENV_CONSOLE) + "=" + std::to_string(console_fd));
     env_strings.push_back(std::string(channel::ENV_DEPTH) + "=" + std::to_string(depth));
+    if (lock >= 0) env_strings.push_back(std::string(ENV_LOCK) + "=" + std::to_string(lock));
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string exe = p.executable;
     char* argv[] = {exe.data(), nullptr};
 
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv, envp.data());
-    posix_spawnattr_destroy(&attr);
-    return rc == 0 ? int(pid) : -1;
+    pid_t pid = start_child({exe.c_str(), argv, envp.data(), depth == 0, lock});
+    return pid > 0 ? int(pid) : -1;
 }
 
 }  // namespace pc

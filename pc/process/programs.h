@@ -37,7 +37,11 @@ void set_default_handles(ProcessSlot& slot);
 // Writes the program's slot at depth (path, tail, environment; the handles come from the
 // caller's table) and starts its host process with the channel and state named in the host
 // environment. Returns the host pid, or -1 when it cannot start.
-int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd);
+//
+// The program is killed when the process that started it ends, and it holds the machine's run
+// lock open: lock_fd, the descriptor of the lock (from orvanpc), or by default the one this
+// program inherited. So a machine runs until its last program has ended, and no longer.
+int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd, int lock_fd = -1);
 
 // The environment block as NAME=VALUE strings, and back.
 std::vector<std::string> env_entries(const std::string& block);

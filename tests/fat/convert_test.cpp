@@ -210,9 +210,9 @@ TEST(DisketteConvert, WhatCannotBeConvertedIsRefusedAndLeavesNothing) {
         {{"folder", dir / "short.img", dir / "out"}, 1, "LATE.BIN: sector not found"},
         {{"folder", dir / "short.img", dir / "taken"}, 2, "taken exists already"},
         {{"folder", dir / "kit", dir / "out"}, 2, "does not exist"},
-        {{"folder", dir / "garbage.img", dir / "out", "--type", "360K"}, 2, "--type is for diskette image"},
-        {{"copy", dir / "kit"}, 2, "unknown diskette command copy"},
-        {{}, 2, "diskette needs image or folder"},
+        {{"folder", dir / "garbage.img", dir / "out", "--type", "360K"}, 2, "unknown option --type"},
+        {{"copy", dir / "kit"}, 2, "unknown command copy"},
+        {{}, 2, "no command given"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"diskette"};

@@ -175,7 +175,8 @@ TEST(InsertImage, TellsWhyDosCannotReadIt) {
     EXPECT_NE(r.err.find("DOS finds unknown media in it"), std::string::npos) << r.err;
     r = testing_support::orvanpc({"insert", "A:", m.path("diskettes/good.img")}, m.folder());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "orvanpc: the machine " + m.folder() + " is not running; A: holds " +
+                         m.path("diskettes/good.img") + " when it next runs\n");
 }
 
 // A diskette whose FAT sends a chain where no chain goes: reading it is a data error, not a crash

@@ -18,7 +18,7 @@ constexpr uint16_t OPEN = 0x3D00, CREATE = 0x3C00, DELETE = 0x4100, FIND_FIRST =
 constexpr int16_t FAIL_ON_INT24 = RC_DOS + 83;
 
 // One DOS call of a name under a capture of its own.
-int16_t captured(CaptureRule rule, uint16_t ax, const std::string& name) {
+int16_t captured(Handler rule, uint16_t ax, const std::string& name) {
     CriticalCapture capture(rule);
     pc::Regs r = on_name(ax, name);
     return capture.call(r);
@@ -37,20 +37,20 @@ TEST_F(Capture, ResultsTellSuccessDeviceErrorsAndRefusalsApart) {
     console->keys.push_back(pc::character_key('F'));  // what DOS's own prompt would take
     struct Case {
         const char* what;
-        CaptureRule rule;
+        Handler rule;
         uint16_t ax;
         const char* name;
         int16_t result;
     } cases[] = {
-        {"a file that is there", CaptureRule::fail, OPEN, "C:\\THERE.DAT", 0},
-        {"a missing file", CaptureRule::fail, OPEN, "C:\\MISSING.DAT", RC_DOS + 2},
-        {"a missing directory", CaptureRule::fail, OPEN, "C:\\NODIR\\X.DAT", RC_DOS + 3},
-        {"no match of a search", CaptureRule::fail, FIND_FIRST, "A:\\NONE.*", RC_DOS + 2},
-        {"the empty drive", CaptureRule::fail, OPEN, "B:\\X.DAT", 2},
-        {"the empty drive, protection not counted", CaptureRule::fail_unless_protected, FIND_FIRST, "B:\\*.*", 2},
-        {"a create on the protected diskette", CaptureRule::fail, CREATE, "A:\\NEW.DAT", RC_WRITE_PROTECTED},
-        {"a delete on it", CaptureRule::fail, DELETE, "A:\\GOOD.DAT", RC_WRITE_PROTECTED},
-        {"a delete on it, protection not counted", CaptureRule::fail_unless_protected, DELETE, "A:\\GOOD.DAT",
+        {"a file that is there", Handler::open, OPEN, "C:\\THERE.DAT", 0},
+        {"a missing file", Handler::open, OPEN, "C:\\MISSING.DAT", RC_DOS + 2},
+        {"a missing directory", Handler::open, OPEN, "C:\\NODIR\\X.DAT", RC_DOS + 3},
+        {"no match of a search", Handler::open, FIND_FIRST, "A:\\NONE.*", RC_DOS + 2},
+        {"the empty drive", Handler::open, OPEN, "B:\\X.DAT", 2},
+        {"the empty drive, protection not counted", Handler::delete_exists, FIND_FIRST, "B:\\*.*", 2},
+        {"a create on the protected diskette", Handler::open, CREATE, "A:\\NEW.DAT", RC_WRITE_PROTECTED},
+        {"a delete on it", Handler::open, DELETE, "A:\\GOOD.DAT", RC_WRITE_PROTECTED},
+        {"a delete on it, protection not counted", Handler::delete_exists, DELETE, "A:\\GOOD.DAT",
          FAIL_ON_INT24},
     };
     for (const Case& c : cases) EXPECT_EQ(captured(c.rule, c.ax, c.name), c.result) << c.what;
@@ -71,7 +71,7 @@ TEST_F(Capture, TheCellIsClearedBeforeEachCall) {
 
 TEST_F(Capture, TheVectorFoundIsPutBackOnEveryPath) {
     const pc::FarPtr dos_own = critical_vector();
-    captured(CaptureRule::fail, OPEN, "B:\\X.DAT");
+    captured(Handler::open, OPEN, "B:\\X.DAT");
     EXPECT_EQ(critical_vector(), dos_own);
 
     pc::FarPtr own = pc::host_address(program_handler);
@@ -104,7 +104,7 @@ TEST_F(Capture, ACaptureWithinAnotherKeepsTheHandlerInForce) {
         }
         EXPECT_EQ(critical_vector(), handler);
         {
-            CriticalCapture other(CaptureRule::fail_unless_protected);
+            CriticalCapture other(Handler::delete_exists);
             EXPECT_NE(critical_vector(), handler);
             pc::Regs r = on_name(DELETE, "A:\\GOOD.DAT");
             EXPECT_EQ(other.call(r), FAIL_ON_INT24);
@@ -117,7 +117,7 @@ TEST_F(Capture, ACaptureWithinAnotherKeepsTheHandlerInForce) {
 }
 
 TEST_F(Capture, IgnoreLetsDosGoOnAndStillTellsTheError) {
-    for (CaptureRule rule : {CaptureRule::fail, CaptureRule::ignore}) {
+    for (Handler rule : {Handler::open, Handler::io}) {
         pc::Regs open = on_name(OPEN, "A:\\BAD.DAT");
         pc::intr(0x21, open);
         ASSERT_FALSE(open.carry());
@@ -131,7 +131,7 @@ TEST_F(Capture, IgnoreLetsDosGoOnAndStillTellsTheError) {
         int16_t result = capture.call(read);
         EXPECT_GT(result, 0);
         EXPECT_LT(result, RC_WRITE_PROTECTED) << "a device code";
-        EXPECT_EQ(read.carry(), rule == CaptureRule::fail) << "DOS failed the read, or went on as if it had succeeded";
+        EXPECT_EQ(read.carry(), rule == Handler::open) << "DOS failed the read, or went on as if it had succeeded";
         pc::Regs close;
         close.ax = 0x3E00;
         close.bx = open.ax;

@@ -219,3 +219,109 @@ TEST(Diskettes, InsertOnTheLastStateAndRefusals) {
     EXPECT_STREQ(again.kernel->drives[0].host, m.path("diskettes/kit").c_str());
     pc::detach();
 }
+
+TEST(Stubs, NothingIsWrittenThroughALinkOutOfTheDrive) {
+    TestMachine m;
+    TempDir outside;
+    write_file(outside / "precious.txt", "keep me");
+    fs::create_directories(outside / "dir");
+    fs::create_directories(m.drive_c() + "/KIT");
+    fs::create_symlink(outside / "precious.txt", m.drive_c() + "/KIT/VERLIFT.EXE");
+    fs::create_symlink(outside / "dir", m.drive_c() + "/OUT");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"stubs", "C:\\KIT", "VERLIFT"}, "cannot write C:\\KIT\\VERLIFT.EXE: its name is taken on the host by something DOS "
+                                          "cannot see, such as a link that leads out of the drive"},
+        {{"stubs", "C:\\KIT", "verlift"}, "cannot write C:\\KIT\\VERLIFT.EXE"},
+        {{"stubs", "C:\\OUT", "START"}, "cannot make C:\\OUT: its name is taken on the host"},
+        {{"stubs", "C:\\OUT\\SUB", "START"}, "cannot make C:\\OUT"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = orvanpc(c.args, m.folder());
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(read_file(outside / "precious.txt"), "keep me");
+    EXPECT_TRUE(fs::is_empty(outside / "dir"));
+
+    // a link that stays inside the drive is followed, as DOS follows it
+    fs::create_directories(m.drive_c() + "/REAL");
+    fs::create_symlink(m.drive_c() + "/REAL", m.drive_c() + "/INSIDE");
+    RunResult r = orvanpc({"stubs", "C:\\INSIDE", "START"}, m.folder());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(m.drive_c() + "/REAL/START.EXE"), pc::stub_text("START"));
+}
+
+TEST(Stubs, AreWrittenAsDosWritesAFile) {
+    // a drive of two clusters, one of them taken: no stub fits beside a folder, and none is left half written
+    TestMachine m(config_with("size = \"32M\"\ncluster = 2048", "size = 4096\ncluster = 2048"));
+    write_file(m.drive_c() + "/FULL.DAT", std::string(2048, 'x'));
+    fs::create_directories(m.drive_c() + "/KIT");
+    RunResult r = orvanpc({"stubs", "C:\\KIT", "START"}, m.folder());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write C:\\KIT\\START.EXE: the drive is full"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(m.drive_c() + "/KIT/START.EXE"));
+    r = orvanpc({"stubs", "C:\\NEW", "START"}, m.folder());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot make C:\\NEW: the drive is full"), std::string::npos) << r.err;
+
+    // a read-only file stays as it is; a file where a folder should be is no folder
+    TestMachine n;
+    write_file(n.drive_c() + "/KIT/START.EXE", "mine");
+    fs::permissions(n.drive_c() + "/KIT/START.EXE", fs::perms::owner_read);
+    write_file(n.drive_c() + "/FILE", "x");
+    r = orvanpc({"stubs", "C:\\KIT", "START"}, n.folder());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write C:\\KIT\\START.EXE: it is read-only"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(n.drive_c() + "/KIT/START.EXE"), "mine");
+    r = orvanpc({"stubs", "C:\\FILE\\SUB", "START"}, n.folder());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("C:\\FILE is a file, not a folder"), std::string::npos) << r.err;
+}
+
+TEST(New, ALinkOutOfTheDriveInPlaceOfTheInterpreterIsRefused) {
+    TempDir dir, outside;
+    write_file(outside / "precious.txt", "keep me");
+    std::string m = dir / "m";
+    fs::create_directories(m + "/drives/C");
+    fs::create_symlink(outside / "precious.txt", m + "/drives/C/COMMAND.COM");
+    RunResult r = orvanpc({"new", m});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write C:\\COMMAND.COM: its name is taken on the host"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(outside / "precious.txt"), "keep me");
+    EXPECT_FALSE(exists(m + "/machine.toml"));  // no machine was made: new may be tried again
+
+    // nor does a run start an interpreter that DOS cannot see, though it is a stub
+    fs::remove(m + "/drives/C/COMMAND.COM");
+    ASSERT_EQ(orvanpc({"new", m}).status, 0);
+    write_file(outside / "COMMAND.COM", pc::stub_text("PCTEST"));
+    fs::remove(m + "/drives/C/COMMAND.COM");
+    fs::create_symlink(outside / "COMMAND.COM", m + "/drives/C/COMMAND.COM");
+    r = orvanpc({"run", "--", "ECHO hello"}, m);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("C:\\COMMAND.COM is missing"), std::string::npos) << r.err;
+}
+
+TEST(Diskettes, MessagesNameThePathLookedAt) {
+    TestMachine m;
+    RunResult r = orvanpc({"insert", "A:", "diskettes/gone"}, m.folder());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("diskette diskettes/gone does not exist (looked at " + fs::current_path().string() +
+                         "/diskettes/gone)"),
+              std::string::npos)
+        << r.err;
+
+    // a folder that holds no machine is told so, and is left as it was
+    TempDir empty;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"eject", "A:"}, std::vector<std::string>{"screen"}}) {
+        r = orvanpc(args, empty.path());
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.err, "orvanpc: " + empty.path() + " holds no machine: " + empty.path() +
+                             "/machine.toml does not exist (orvanpc new DIR makes one)\n");
+        EXPECT_FALSE(exists(empty / "state"));
+    }
+    r = orvanpc({"eject", "A:"}, empty / "none");
+    EXPECT_EQ(r.err, "orvanpc: no machine folder " + empty / "none" + " (looked for " + empty / "none/machine.toml)\n");
+}

@@ -76,14 +76,27 @@ TEST(KeyScript, NamedKeysGiveTheBiosCodes) {
         {"F1", 0x3B00},    {"F2", 0x3C00},  {"F5", 0x3F00},    {"F9", 0x4300},  {"F10", 0x4400},
         {"UP", 0x4800},    {"DOWN", 0x5000}, {"LEFT", 0x4B00}, {"RIGHT", 0x4D00}, {"HOME", 0x4700},
         {"END", 0x4F00},   {"PGUP", 0x4900}, {"PGDN", 0x5100}, {"INS", 0x5200},  {"DEL", 0x5300},
+        {"F11", 0x8500},   {"F12", 0x8600},  {"f12", 0x8600},
+        // Ctrl and a letter: the control character on the letter's key
+        {"CTRL-A", 0x1E01}, {"CTRL-C", 0x2E03}, {"ctrl-z", 0x2C1A}, {"CTRL-M", 0x320D}, {"CTRL-F", 0x2106},
+        // Alt and a letter or digit: no character, the key's scan code (the digits' own)
+        {"ALT-A", 0x1E00}, {"ALT-X", 0x2D00}, {"alt-q", 0x1000}, {"ALT-1", 0x7800}, {"ALT-9", 0x8000},
+        {"ALT-0", 0x8100}, {"ALT--", 0x8200}, {"ALT-=", 0x8300},
+        // the function keys with Shift, Ctrl and Alt
+        {"SHIFT-F1", 0x5400}, {"SHIFT-F10", 0x5D00}, {"SHIFT-F11", 0x8700}, {"SHIFT-F12", 0x8800},
+        {"CTRL-F1", 0x5E00},  {"CTRL-F10", 0x6700},  {"CTRL-F11", 0x8900},  {"CTRL-F12", 0x8A00},
+        {"ALT-F1", 0x6800},   {"ALT-F10", 0x7100},   {"ALT-F11", 0x8B00},   {"ALT-F12", 0x8C00},
+        {"SHIFT-TAB", 0x0F00}, {"CTRL-ENTER", 0x1C0A},
+        {"CTRL-@", 0x0300}, {"CTRL-\\", 0x2B1C}, {"CTRL-]", 0x1B1D}, {"CTRL-^", 0x071E}, {"CTRL-_", 0x0C1F},
     };
     for (const Case& c : cases) {
         std::optional<pc::Key> k = pc::named_key(c.name);
         ASSERT_TRUE(k) << c.name;
         EXPECT_EQ(k->word(), c.word) << c.name;
     }
-    EXPECT_FALSE(pc::named_key("F11"));
-    EXPECT_FALSE(pc::named_key("RETURN"));
+    for (const char* none : {"RETURN", "F13", "F0", "CTRL-1", "CTRL-", "ALT-", "ALT-AB", "SHIFT-A", "SHIFT-ESC",
+                             "CTRL-ALT-X", "CTRL-CTRL-A", "ALT-F13"})
+        EXPECT_FALSE(pc::named_key(none)) << none;
 }
 
 TEST(KeyScript, CharactersGiveTheirKeyboardScanCodes) {
@@ -106,8 +119,12 @@ TEST(KeyScript, FaultsNameTheLineAndReason) {
         std::string reason;
     } cases[] = {
         {"ENTER\nFOO", 2, "unknown key FOO"},
+        // the message tells what may be written
+        {"CTRL+C", 1, "the keys are ENTER ESC SPACE TAB BKSP F1 to F12 UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL, "
+                      "CTRL-A to CTRL-Z, ALT-A to ALT-Z, ALT-0 to ALT-9"},
         {"ENTER\n\"abc\nESC", 2, "not closed on its line"},
-        {"\"a\\n\"", 1, "unknown escape \\n"},
+        // a backslash before the closing quote is a quote: the text goes on
+        {"\"CD \\\" ENTER", 1, "not closed on its line (a backslash before the closing quote is written \\\\)"},
         {"{insert A:}", 1, "{insert} needs a drive and a path"},
         {"{insert X diskettes/kit}", 1, "{insert} needs a drive like A:"},
         {"{eject}", 1, "{eject} needs a drive like A:"},
@@ -136,6 +153,30 @@ TEST(KeyScript, FaultsNameTheLineAndReason) {
             EXPECT_EQ(e.where(), "k.txt:" + std::to_string(c.line) + ": " + e.what());
         }
     }
+}
+
+TEST(KeyScript, ABackslashThatStartsNoEscapeIsABackslash) {
+    struct Case {
+        std::string text;
+        std::string typed;
+    } cases[] = {
+        {R"("CD \ORVAN")", "CD \\ORVAN"},
+        {R"("C:\\KIT\\")", "C:\\KIT\\"},  // doubled, as before
+        {R"("\n\t")", "\\n\\t"},
+        {R"("\\\"")", "\\\""},
+        {R"("a\b\\c")", "a\\b\\c"},
+    };
+    for (const Case& c : cases) {
+        pc::KeyScript s = pc::parse_key_script(c.text, "k");
+        std::string typed;
+        for (const pc::ScriptItem& item : s.items) typed += char(item.press.key.ascii);
+        EXPECT_EQ(typed, c.typed) << c.text;
+    }
+    pc::KeyScript s = pc::parse_key_script(R"({expect 3 "C:\KIT>"} "\\")", "k");
+    ASSERT_EQ(s.items.size(), 2u);
+    EXPECT_EQ(s.items[0].text, "C:\\KIT>");
+    EXPECT_EQ(s.items[1].press.key.word(), 0x2B5C);
+    EXPECT_EQ(s.items[1].press.name, "\"\\\\\"");  // records show it escaped, as a script may write it
 }
 
 TEST(KeyScript, CommentsAndBlanksAreNoItems) {

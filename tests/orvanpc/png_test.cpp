@@ -170,3 +170,14 @@ TEST(Png, AFontThatIsNoneIsAClearError) {
         EXPECT_FALSE(exists(m.beside("shot.png")));
     }
 }
+
+TEST(Png, AFileThatCannotBeMadeIsBadUsageAsForTheRecords) {
+    ShotMachine m;
+    ASSERT_EQ(m.run("hi", "ESC").status, 0);
+    std::string nowhere = m.beside("no/such/folder/shot.png");
+    RunResult shot = orvanpc({"screen", "--png", nowhere}, m.folder());
+    EXPECT_EQ(shot.status, 2);
+    EXPECT_EQ(shot.err, "orvanpc: cannot write " + nowhere + ": No such file or directory\n");
+    RunResult record = orvanpc({"run", "--screens", nowhere, "--", "hi"}, m.folder());
+    EXPECT_EQ(record.status, shot.status) << record.err;
+}

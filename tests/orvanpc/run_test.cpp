@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,4 +257,140 @@ TEST(Run, TheCommandLineReachesThePcInItsCodePage) {
     r = orvanpc({"run", "--", "C:\\KIT\\PCTEST ECHO 日本"}, m);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("no code for"), std::string::npos) << r.err;
+}
+
+TEST(Run, AHeadlessRunThatEndsPrintsItsLastScreen) {
+    EchoMachine m;
+    // the rows as shown, without the blank ones below them; the errorlevel on stderr
+    Outcome shown = m.run("hello", "\"ab\" ENTER \"c\" ESC");
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, "KEYECHO hello\nab\nc\n");
+    EXPECT_EQ(shown.err, "errorlevel 4\n");
+    RunResult r;
+
+    write_file(m.beside("keys.txt"), "\"ab\" ESC");
+    for (const char* quiet : {"--quiet", "-q"}) {
+        r = orvanpc({"run", quiet, "--keys", m.beside("keys.txt"), "--", "hello"}, m.folder());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "") << quiet;
+        EXPECT_EQ(r.err, "errorlevel 2\n");
+    }
+    // a blank last screen prints nothing at all
+    TempDir dir;
+    std::string blank = dir / "m";
+    ASSERT_EQ(orvanpc({"new", blank}).status, 0);
+    ASSERT_EQ(orvanpc({"stubs", "C:\\KIT", "PCTEST"}, blank).status, 0);
+    r = orvanpc({"run", "--", "C:\\KIT\\PCTEST EXIT 0"}, blank);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Run, EveryWordAfterTheFirstBelongsToTheLine) {
+    TempDir dir;
+    std::string m = dir / "m";
+    ASSERT_EQ(orvanpc({"new", m}).status, 0);
+    ASSERT_EQ(orvanpc({"stubs", "C:\\KIT", "PCTEST"}, m).status, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"run", "--", "C:\\KIT\\PCTEST", "ECHO", "-q", "--keys"},
+          std::vector<std::string>{"run", "C:\\KIT\\PCTEST", "ECHO", "-q", "--keys"}}) {
+        RunResult r = orvanpc(args, m);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("-q --keys"), std::string::npos) << r.out;
+    }
+}
+
+TEST(Run, KeyScriptsAreRegularFilesOfASaneSize) {
+    EchoMachine m;
+    fs::create_directories(m.beside("folder"));
+    write_file(m.beside("large.txt"), std::string((1 << 20) + 1, ' '));
+    struct Case {
+        std::string keys;
+        std::string message;
+    } cases[] = {
+        {m.beside("folder"), "the key script " + m.beside("folder") + " is a folder, not a file"},
+        {"/dev/zero", "the key script /dev/zero is no regular file"},
+        {m.beside("large.txt"), "the key script " + m.beside("large.txt") + " is larger than 1024 KiB"},
+        {m.beside("none.txt"), "cannot read key script " + m.beside("none.txt") + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = orvanpc({"run", "--keys", c.keys, "--", "hello"}, m.folder());
+        EXPECT_EQ(r.status, 2) << c.keys;
+        EXPECT_EQ(r.err, "orvanpc: " + c.message + (c.message.find("larger") != std::string::npos ? ", more than a key script may be" : "") + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    // a script of just the limit is read, and so is one from a pipe
+    write_file(m.beside("large.txt"), std::string((1 << 20) - 3, ' ') + "ESC");
+    RunResult r = orvanpc({"run", "--keys", m.beside("large.txt"), "--", "hello"}, m.folder());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string fifo = m.beside("keys.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        (void)!write(fd, "\"p\" ESC", 7);
+        _exit(0);
+    }
+    r = orvanpc({"run", "--keys", fifo, "--", "hello"}, m.folder());
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "KEYECHO hello\np\n");
+}
+
+TEST(Run, MessagesShowControlCharactersEscaped) {
+    EchoMachine m;
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown;
+    } cases[] = {
+        {{"run", "--keys", m.beside("\x1b[2Jkeys\n.txt")}, "\\e[2Jkeys\\n.txt"},
+        {{"insert", "A:", "\x1b]0;title\x07"}, "diskette \\e]0;title\\x07 does not exist"},
+        {{"run", "--", "\x1b[31m日"}, "no code for: \\e[31m日"},
+        {{"stubs", "C:\\\x9b" "1m"}, "C:\\\\x9B1m"},  // a byte that is no UTF-8
+        {{"stubs", "C:\\\xc2\x9b" "1m"}, "C:\\\\xC2\\x9B1m"},  // a C1 control in UTF-8
+    };
+    for (const Case& c : cases) {
+        RunResult r = orvanpc(c.args, m.folder());
+        EXPECT_NE(r.status, 0) << c.shown;
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+        for (size_t i = 0; i + 1 < r.err.size(); ++i) {
+            unsigned char ch = static_cast<unsigned char>(r.err[i]);
+            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch != 0x7F)) << "raw byte " << int(ch) << " in " << r.err;
+            EXPECT_FALSE(ch == 0xC2 && static_cast<unsigned char>(r.err[i + 1]) < 0xA0) << r.err;
+        }
+    }
+    // UTF-8 text stays readable
+    RunResult r = orvanpc({"insert", "A:", "Grüße"}, m.folder());
+    EXPECT_NE(r.err.find("diskette Grüße does not exist"), std::string::npos) << r.err;
+}
+
+TEST(Run, ADisketteChangedWhileTheMachineIsOffIsThereAtItsNextRun) {
+    EchoMachine m;
+    write_file(m.folder() + "/diskettes/kit/DISK.TXT", "the kit diskette\r\n");
+    write_file(m.folder() + "/diskettes/other/DISK.TXT", "the other diskette\r\n");
+    Outcome o;
+    RunResult r = orvanpc({"insert", "A:", m.folder() + "/diskettes/kit"}, m.folder());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "orvanpc: the machine " + m.folder() + " is not running; A: holds " + m.folder() +
+                         "/diskettes/kit when it next runs\n");
+    o = m.run("hello", "F1 ESC");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("KEYECHO hello\nthe kit diskette\n"), std::string::npos) << o.out;
+    // that run took it: the one after boots from machine.toml again, with A: empty
+    o = m.run("hello", "F1 ESC");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("KEYECHO hello\nA: error "), std::string::npos) << o.out;
+
+    // the last change of a drive counts; an eject empties a drive machine.toml fills
+    std::string toml = read_file(m.folder() + "/machine.toml");
+    toml.replace(toml.find("# disk = \"diskettes/kit\""), std::string("# disk = \"diskettes/kit\"").size(),
+                 "disk = \"diskettes/other\"");
+    write_file(m.folder() + "/machine.toml", toml);
+    ASSERT_EQ(orvanpc({"insert", "A:", m.folder() + "/diskettes/kit"}, m.folder()).status, 0);
+    r = orvanpc({"eject", "A:"}, m.folder());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "orvanpc: the machine " + m.folder() + " is not running; A: is empty when it next runs\n");
+    o = m.run("hello", "F1 ESC");
+    EXPECT_NE(o.out.find("KEYECHO hello\nA: error "), std::string::npos) << o.out;
+    o = m.run("hello", "F1 ESC");
+    EXPECT_NE(o.out.find("KEYECHO hello\nthe other diskette\n"), std::string::npos) << o.out;
 }

@@ -1,0 +1,105 @@
+// `orvanpc sets` writing all 13 sets as 1.44M images, against a host copy of the same images'
+// bytes into image files (read in 64 KiB blocks, written to new files, folder by folder).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "tests/support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> OPTIONS = {"sets", "--type", "1.44M", "--images", "--stamp", "03-01-1990 08:00:00"};
+
+testing_support::RunResult make_sets(const std::string& dir) {
+    std::vector<std::string> args = OPTIONS;
+    args.push_back(dir);
+    return testing_support::orvanpc(args);
+}
+
+// The images of one run of the set maker, to copy.
+const std::string& made_images() {
+    static testing_support::TempDir dir;
+    static const std::string sets = [] {
+        std::string s = dir / "sets";
+        if (make_sets(s).status != 0) std::fprintf(stderr, "orvanpc sets failed\n");
+        return s;
+    }();
+    return sets;
+}
+
+bool copy_file(const std::string& from, const std::string& to) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    static char block[65536];
+    for (ssize_t n; ok && (n = read(in, block, sizeof block)) > 0;) ok = write(out, block, size_t(n)) == n;
+    if (in >= 0) close(in);
+    if (out >= 0 && close(out) != 0) ok = false;
+    return ok;
+}
+
+void BM_SetMakerImages(benchmark::State& state) {
+    testing_support::TempDir dir;
+    std::string sets = dir / "sets";
+    for (auto _ : state) {
+        if (make_sets(sets).status != 0) state.SkipWithError("orvanpc sets failed");
+        state.PauseTiming();
+        fs::remove_all(sets);
+        state.ResumeTiming();
+    }
+}
+
+void BM_HostCopyOfTheImages(benchmark::State& state) {
+    const std::string& from = made_images();
+    std::vector<fs::path> images;
+    for (auto& e : fs::recursive_directory_iterator(from))
+        if (e.is_regular_file()) images.push_back(fs::relative(e.path(), from));
+    testing_support::TempDir dir;
+    std::string to = dir / "copy";
+    for (auto _ : state) {
+        fs::create_directory(to);
+        for (const fs::path& image : images) {
+            fs::create_directory(fs::path(to) / image.parent_path());
+            if (!copy_file((fs::path(from) / image).string(), (fs::path(to) / image).string())) state.SkipWithError("copy failed");
+        }
+        state.PauseTiming();
+        fs::remove_all(to);
+        state.ResumeTiming();
+    }
+}
+
+// The console report, then the set maker's time as a multiple of the copy's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        double maker = times_["BM_SetMakerImages/real_time"], copy = times_["BM_HostCopyOfTheImages/real_time"];
+        if (maker > 0 && copy > 0) std::printf("set maker / host copy of its images: %.2f (below 3 wanted)\n", maker / copy);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+BENCHMARK(BM_SetMakerImages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostCopyOfTheImages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}

@@ -1,0 +1,7 @@
+#include "disklib/diskvars.h"
+
+namespace orvan {
+
+DiskVars disk;
+
+}  // namespace orvan

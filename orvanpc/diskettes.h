@@ -32,8 +32,8 @@ void announce_change(const std::string& state_dir);
 
 // The host path of the diskette in a drive, "" when it is empty.
 std::string diskette_in(const pc::Kernel& kernel, int drive);
-// The volume label of a diskette: a diskette folder's from its .diskette.toml, an image's from
-// its root directory (or boot sector); "" when it has none.
+// The volume label of a diskette, in UTF-8 for the operator's terminal: a diskette folder's from
+// its .diskette.toml, an image's from its root directory (or boot sector); "" when it has none.
 std::string diskette_label(const std::string& host_path);
 // Why the diskette at host_path may not go into a drive of the machine whose state folder is
 // state_dir, "" when it may: a diskette folder whose .diskette.toml does not read (its file, from

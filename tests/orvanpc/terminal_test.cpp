@@ -329,10 +329,12 @@ TEST(Terminal, DiskettesSwapWithHotkeysTheMenuAndOrvanpcInsert) {
 TEST(Terminal, ADisketteThatMayNotGoInIsRefusedWithItsReason) {
     TerminalMachine m;
     write_file(m.folder() + "/diskettes/bad/.diskette.toml", "type = \"2.88M\"\n");
+    write_file(m.folder() + "/diskettes/good/.diskette.toml", "label = \"\xC3\xA4rger\"\n");
     TmuxTerminal t(m.run_line("disks", "--events " + m.file("events.txt")));
     t.wait_for_text("KEYECHO disks");
     t.keys({"S-F12"});
-    t.wait_for_text("Diskettes of the machine");
+    // a label the PC keeps in CP437 shows as it was written
+    EXPECT_TRUE(t.wait_for_text("Diskettes of the machine").contains("\xC3\xA4RGER"));  // ä is no letter a to z
     t.keys({"Down", "Enter"});
     Pane refused = t.wait_for_text("refused");
     EXPECT_NE(refused.row(25).find("refused: diskettes/bad/.diskette.toml:1: type"), std::string::npos) << refused.row(25);

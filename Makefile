@@ -17,8 +17,10 @@ test: build
 demo: build
 	@$(BUILD)/bin/orvanpc demo $(BUILD)/demo
 
+# Every Google Benchmark binary, then what the terminal front-end sends to a terminal.
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do $$b; done
+	@sh bench/terminal.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

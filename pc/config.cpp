@@ -55,6 +55,8 @@ void read_pc(const TomlReader& r, const toml::table& t, MachineConfig& c, bool& 
             c.equipment = uint16_t(r.integer(v, key, 0, 0xFFFF));
         } else if (key == "free_memory") {
             c.free_memory = uint32_t(r.integer(v, key, 0, 655360));
+        } else if (key == "files") {
+            c.files = int(r.integer(v, key, 8, SYSTEM_FILES));
         } else if (key == "clock") {
             std::string clock;
             if (auto dt = v.value_exact<toml::date_time>()) {
@@ -327,6 +329,7 @@ std::string default_config_text() {
 display = "colour"        # or "mono"
 floppy_drives = 1         # 0 to 2
 free_memory = 400000      # bytes a program finds free for its data
+files = 20                # CONFIG.SYS's FILES=: files open at once on the machine, 8 to 255
 # equipment = 0x41        # the equipment byte exactly, in place of display and floppy_drives
 # clock = "1990-03-01T08:00:00"   # a fixed start of the PC's clock, else the host's time
 

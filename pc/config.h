@@ -59,6 +59,7 @@ struct MachineConfig {
     int floppy_drives = 1;
     std::optional<uint16_t> equipment;
     uint32_t free_memory = 400000;
+    int files = 20;                   // CONFIG.SYS's FILES=: files and devices open on the machine at once
     std::optional<std::string> clock; // "1990-03-01T08:00:00"
     std::vector<DriveConfig> drives;
     std::vector<FloppyConfig> floppies;
@@ -114,6 +115,7 @@ struct DisketteType {
     const char* name;
     uint32_t bytes;
     uint16_t cluster;
+    uint16_t root_entries;  // what its root directory holds, the volume label one of them
 };
 const DisketteType* diskette_type(const std::string& name);
 const DisketteType& diskette_type(uint8_t index);

@@ -12,12 +12,13 @@ namespace pc {
 namespace {
 
 // The capacity DOS reports for each type (its clusters times the cluster size), not the raw
-// size of the medium: a 360K diskette has 354 clusters of 1024 bytes.
+// size of the medium: a 360K diskette has 354 clusters of 1024 bytes. Its root directory has a
+// fixed number of entries.
 constexpr DisketteType DISKETTE_TYPES[] = {
-    {"360K", 362496, 1024},
-    {"720K", 730112, 1024},
-    {"1.2M", 1213952, 512},
-    {"1.44M", 1457664, 512},
+    {"360K", 362496, 1024, 112},
+    {"720K", 730112, 1024, 112},
+    {"1.2M", 1213952, 512, 224},
+    {"1.44M", 1457664, 512, 224},
 };
 constexpr uint8_t DEFAULT_TYPE = 2;  // 1.2M, the drive `orvanpc new` gives a machine
 

@@ -8,13 +8,15 @@
 namespace pc {
 
 constexpr char KERNEL_MAGIC[8] = {'O', 'R', 'V', 'A', 'N', 'P', 'C', '1'};
-constexpr uint32_t KERNEL_VERSION = 5;
+constexpr uint32_t KERNEL_VERSION = 7;
 
 constexpr int DRIVE_COUNT = 26;
 constexpr int HOST_PATH_MAX = 512;
 constexpr int DOS_PATH_MAX = 67;   // "\" + 64 characters + room for the terminator
 constexpr int MAX_DEPTH = 24;      // nested programs (parent waiting for child)
-constexpr int HANDLES = 20;
+constexpr int HANDLES = 20;         // a program's handle table as DOS starts it, and what a child inherits
+constexpr int SYSTEM_FILES = 255;  // DOS 3.3's largest FILES=
+constexpr uint8_t NO_SYSTEM_FILE = 0xFF;
 constexpr int ENV_MAX = 4096;
 constexpr int CHAIN_MAX = 32768;
 
@@ -48,7 +50,7 @@ struct HandleSlot {
     uint8_t device;                  // 0 file, 1 CON, 2 NUL
     uint8_t drive;                   // 0 = A:
     uint8_t access;                  // open mode byte of 3Dh
-    uint8_t reserved;
+    uint8_t system_file;             // its entry of the system file table (NO_SYSTEM_FILE: none)
     char path[DOS_PATH_MAX + 14];    // canonical DOS path of the file
 };
 
@@ -88,6 +90,33 @@ struct DirectoryHandle {
     char path[DOS_PATH_MAX + 1];     // "\ORVAN"
 };
 
+static_assert(MAX_DEPTH <= 32, "a system file's holders are a bit for each depth");
+
+constexpr int USAGE_FOLDERS = 32;
+constexpr int USAGE_DIRS = 1024;
+constexpr int USAGE_PATH_MAX = 96;
+
+// What a hard disk's folder holds, its files rounded up to whole clusters, as a drive measured it
+// and the PC's own changes have kept it since: for every program of the machine, and from boot
+// to boot while the times of its directories show that nobody else changed it.
+struct FolderUsage {
+    char folder[HOST_PATH_MAX];      // "" = a free entry
+    uint32_t cluster;
+    uint8_t known;                   // used holds the figure
+    uint8_t checkable;               // every directory of the folder has a record in usage_dirs
+    uint64_t used;                   // bytes
+};
+
+// A directory of a folder whose usage is known, with its time as of the figure.
+struct UsageDir {
+    uint8_t folder;                  // its FolderUsage's index + 1; 0 = a free record
+    uint8_t sure;                    // the time was taken a host clock tick after the directory's
+                                     // last change by someone else, so that no change hides in it
+    int64_t mtime_sec;
+    int64_t mtime_nsec;
+    char path[USAGE_PATH_MAX];       // host path below the folder, "" for the folder itself
+};
+
 struct Kernel {
     char magic[8];
     uint32_t version;
@@ -99,6 +128,7 @@ struct Kernel {
     uint8_t netware_shell;
     uint8_t fixed_clock;
     uint32_t free_memory;            // bytes a program finds free
+    uint8_t files;                   // FILES=: the entries the system file table has
     uint32_t resident_bytes;         // held by resident programs
     int64_t clock_start;             // PC time at boot, seconds since 1970 (local, no zone)
     int64_t host_start_ns;           // host monotonic clock at boot (moved when the time is set)
@@ -109,6 +139,15 @@ struct Kernel {
     uint8_t break_flag;
     uint8_t netware_lock_mode;
     DriveSlot drives[DRIVE_COUNT];
+
+    // what the hard disks' folders hold (host_space.h)
+    FolderUsage folder_usage[USAGE_FOLDERS];
+    UsageDir usage_dirs[USAGE_DIRS];
+
+    // DOS's system file table: an entry for every file or device open on the machine, whichever
+    // of its programs' handles lead to it; each entry's holders, a bit for the program at each
+    // depth (a child holds what it inherited). 0: free.
+    uint32_t system_files[SYSTEM_FILES];
 
     // the NetWare server and this workstation's directory handles
     VolumeSlot netware_volumes[NETWARE_VOLUMES];

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "pc/bios/bios.h"
@@ -87,6 +88,7 @@ void init_kernel(Kernel& k, const MachineConfig& config) {
     k.floppy_drives = uint8_t(config.floppy_drives);
     k.netware_shell = config.netware_shell;
     k.free_memory = config.free_memory;
+    k.files = uint8_t(config.files);
     k.fixed_clock = config.clock.has_value();
     k.clock_start = config.clock ? parse_clock(*config.clock) : host_local_now();
     k.host_start_ns = host_monotonic_ns();
@@ -141,6 +143,43 @@ void init_kernel(Kernel& k, const MachineConfig& config) {
     std::memcpy(root.env, env.data(), env.size());
     root.env_size = uint16_t(env.size());
     set_default_handles(root);
+}
+
+// What the hard disks' folders hold carries over from the last boot's state, for the folders the
+// machine still has and whose directories a check can show changed by someone else since
+// (host_space.h).
+void carry_usage(const std::string& state_dir, Kernel& k) {
+    int fd = open(memory_file(state_dir).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    void* p = fstat(fd, &st) == 0 && size_t(st.st_size) == STATE_SIZE
+                  ? mmap(nullptr, STATE_SIZE, PROT_READ, MAP_SHARED, fd, 0)
+                  : MAP_FAILED;
+    close(fd);
+    if (p == MAP_FAILED) return;
+    const auto* old = reinterpret_cast<const Kernel*>(static_cast<const uint8_t*>(p) + MEGABYTE);
+    if (std::memcmp(old->magic, KERNEL_MAGIC, sizeof old->magic) == 0 && old->version == KERNEL_VERSION &&
+        old->size == sizeof(Kernel)) {
+        std::set<std::string> folders;
+        auto add = [&](const std::string& host) {
+            if (char* real = realpath(host.c_str(), nullptr)) {
+                folders.insert(real);
+                std::free(real);
+            }
+        };
+        for (const DriveSlot& s : k.drives)
+            if (s.kind == DriveKind::folder) add(slot_text(s.host));
+        for (const VolumeSlot& v : k.netware_volumes)
+            if (v.name[0]) add(slot_text(v.host));
+        for (int i = 0; i < USAGE_FOLDERS; ++i) {
+            const FolderUsage& u = old->folder_usage[i];
+            if (!u.known || !u.checkable || !folders.count(slot_text(u.folder))) continue;
+            k.folder_usage[i] = u;
+            for (int j = 0; j < USAGE_DIRS; ++j)
+                if (old->usage_dirs[j].folder == i + 1) k.usage_dirs[j] = old->usage_dirs[j];
+        }
+    }
+    munmap(p, STATE_SIZE);
 }
 
 // Maps state_dir/memory read-write; throws when it is missing or of another layout.
@@ -225,7 +264,9 @@ void boot(const MachineConfig& config, const std::string& state_dir) {
     if (p == MAP_FAILED) throw std::runtime_error("cannot map " + temp_name);
     auto* shared = static_cast<uint8_t*>(p);
     init_memory(shared, config);
-    init_kernel(*new (shared + MEGABYTE) Kernel{}, config);
+    Kernel& k = *new (shared + MEGABYTE) Kernel{};
+    init_kernel(k, config);
+    carry_usage(state_dir, k);
     munmap(p, STATE_SIZE);
     // A state file is either the old one or the new one whole, never half written.
     if (rename(temp_name.c_str(), final_name.c_str()) != 0)
@@ -289,7 +330,7 @@ void detach() {
     if (mapping) munmap(mapping, STATE_SIZE);
 }
 
-Drive* Machine::drive(int index) {
+SlotDrive* Machine::drive(int index) {
     if (index < 0 || index >= DRIVE_COUNT || !kernel) return nullptr;
     DriveSlot& slot = kernel->drives[index];
     if (slot.kind == DriveKind::none) return nullptr;

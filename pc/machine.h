@@ -58,8 +58,41 @@ public:
     void event(const std::string& line) override { events.push_back(line); }
 };
 
+// This program's hold on an entry of DOS's system file table (Kernel::system_files): the entry
+// stays taken while any program holds it, and the hold ends with the object.
+class SystemFile {
+public:
+    SystemFile() = default;
+    SystemFile(uint8_t index, uint32_t* holders, uint32_t bit) : index_(index), holders_(holders), bit_(bit) {
+        *holders_ |= bit_;
+    }
+    SystemFile(SystemFile&& o) noexcept : index_(o.index_), holders_(o.holders_), bit_(o.bit_) { o.holders_ = nullptr; }
+    SystemFile& operator=(SystemFile&& o) noexcept {
+        if (this != &o) {
+            if (holders_ != o.holders_ || bit_ != o.bit_) release();  // the same hold is kept
+            index_ = o.index_, holders_ = o.holders_, bit_ = o.bit_;
+            o.holders_ = nullptr;
+        }
+        return *this;
+    }
+    ~SystemFile() { release(); }
+
+    bool held() const { return holders_ != nullptr; }
+    uint8_t index() const { return holders_ ? index_ : NO_SYSTEM_FILE; }
+
+private:
+    void release() {
+        if (holders_) *holders_ &= ~bit_;
+        holders_ = nullptr;
+    }
+    uint8_t index_ = NO_SYSTEM_FILE;
+    uint32_t* holders_ = nullptr;  // in the kernel, which outlives every program's handles
+    uint32_t bit_ = 0;
+};
+
 // An open DOS handle of this program.
 struct OpenHandle {
+    SystemFile system_file;      // the entry this open file or device takes
     std::unique_ptr<File> file;  // null for a device
     uint8_t device = 0;          // 0 file, 1 CON, 2 NUL
     uint8_t drive = 0;
@@ -80,7 +113,8 @@ public:
 
     // this program's DOS state: every program attached starts with a fresh one (detach() drops
     // all of a Machine), whatever programs this host process ran before
-    std::array<std::shared_ptr<OpenHandle>, HANDLES> handles;
+    std::vector<std::shared_ptr<OpenHandle>> handles = std::vector<std::shared_ptr<OpenHandle>>(HANDLES);
+    uint16_t handle_table_block = 0;  // the memory of a table larger than the PSP's (67h), 0 for none
     FarPtr dta{PSP_SEGMENT, 0x80};
     // the handlers at HOST_CODE_SEGMENT:index, each with the plain function it is, if it is one
     struct HostCode {
@@ -101,7 +135,7 @@ public:
     // with no diskette has a drive that answers "not ready". The drive stays valid while this
     // program runs and follows every change of its slot: a diskette inserted after a service took
     // it is the one its next operation (a retry at int 24h) finds.
-    Drive* drive(int index);
+    SlotDrive* drive(int index);
     // Forget the opened back-end of a drive (after a child, which may have changed any drive).
     void drive_changed(int index);
 

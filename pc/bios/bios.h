@@ -1,5 +1,6 @@
 // The BIOS services: video (int 10h), keyboard (int 16h), time of day (int 1Ah).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -13,8 +14,12 @@ void int16(Regs& r);
 void int1a(Regs& r);
 
 // Teletype output of one character at the cursor, as int 10h 0Eh does it (BEL beeps, CR, LF,
-// BS, scrolling at the bottom). DOS's console output goes through it.
+// BS, scrolling at the bottom).
 void tty_out(uint8_t ch);
+// The same for a run of characters, as tty_out of each, the screen told of the change once at
+// the end. With dos_tabs a tab moves on to the next multiple of 8 columns in blanks, as DOS's CON
+// shows it; without, it shows its glyph as the BIOS does. DOS's console output goes through it.
+void tty_write(const uint8_t* data, size_t n, bool dos_tabs);
 
 // Keyboard buffer of the BIOS data area: a key waiting, without taking it; taking one (blocking
 // through the console when none waits); putting one (front-ends, typeahead).

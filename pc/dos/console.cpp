@@ -8,6 +8,7 @@
 #include "pc/dos/handles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,15 +30,9 @@ bool extended(Key k) { return k.ascii == 0 || (k.ascii == 0xE0 && k.scan != 0); 
 
 uint8_t column() { return machine().mem.read8(bda::CURSOR_POS); }
 
-void write_char(uint8_t c) {
-    if (c != '\t') return tty_out(c);
-    do tty_out(' ');
-    while (column() % 8 != 0);
-}
+void write_char(uint8_t c) { tty_write(&c, 1, true); }
 
-void write_text(const char* s) {
-    while (*s) write_char(uint8_t(*s++));
-}
+void write_text(const char* s) { tty_write(reinterpret_cast<const uint8_t*>(s), std::strlen(s), true); }
 
 uint8_t char_of(Key k) {
     if (!extended(k)) return k.ascii;
@@ -109,9 +104,7 @@ void buffered_input(Regs& r) {
 
 }  // namespace
 
-void console_write(const uint8_t* data, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) write_char(data[i]);
-}
+void console_write(const uint8_t* data, uint32_t n) { tty_write(data, n, true); }
 
 namespace {
 

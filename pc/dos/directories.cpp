@@ -134,19 +134,32 @@ void rename(Regs& r) {
 //
 // The 43-byte find record at the transfer area:
 //   0      drive + 1             1-11  the pattern, 11 characters as in a directory entry
-//   12     the attribute mask    13-16 index of the next entry (FFFFFFFFh: the search is over)
-//   17-18  directory number      19-20 snapshot number
+//   12     the attribute mask    13    what the search gives next (Next)
+//   14-15  directory number      16-19 the drive's note of where the entry found last is
+//   20     0
 //   21     attribute of the found entry, 22-23 its time, 24-25 its date, 26-29 its size,
 //   30-42  its name with a zero byte.
-// The first 21 bytes are the whole search: a record copied away and put back later goes on.
-// The entries a search finds are listed once, at its 4Eh, into a snapshot of a small table; a
-// search whose snapshot was taken by later ones lists its directory again and goes on at its
-// index.
+// The record is the whole search, as DOS keeps a search in its reserved bytes: any number of
+// searches go on side by side, and a record copied away and put back later goes on where it
+// was. A search goes on after the entry whose name the record holds, from the drive's listing,
+// so that removing that entry (or any other) never makes it skip one still there.
 
 constexpr size_t RECORD = 43;
 constexpr uint8_t DEVICE = 0x40;  // the attribute DOS gives a device a search finds
-constexpr uint32_t SEARCH_OVER = 0xFFFFFFFF;
 constexpr size_t DIRECTORIES = 65535;
+
+// What a search gives next: a search of the root with the volume bit starts at the label, one
+// of a directory below it with the directory bit at "." and "..".
+enum class Next : uint8_t { over = 0, label = 1, dot = 2, dot_dot = 3, first = 4, after_found = 5 };
+
+struct Search {
+    int drive = 0;
+    std::string pattern;  // 11 characters
+    uint8_t mask = 0;
+    Next next = Next::over;
+    uint16_t dir = 0;
+    EntryPlace place;     // after_found: the entry found last
+};
 
 Searches& searches() { return machine().searches; }
 
@@ -161,16 +174,6 @@ uint16_t dir_number(int drive, const DosPath& path) {
     }
     s.dirs.push_back({drive, path});
     return s.dir_numbers[key] = uint16_t(s.dirs.size() - 1);
-}
-
-SearchSnapshot& new_snapshot() {
-    Searches& s = searches();
-    if (s.next_serial == 0) s.next_serial = 1;
-    uint16_t serial = s.next_serial++;
-    SearchSnapshot& snap = s.snapshots[serial % SEARCH_SNAPSHOTS];
-    snap = SearchSnapshot{};
-    snap.serial = serial;
-    return snap;
 }
 
 // DOS's match of two 11-character names: '?' in the pattern stands for any character.
@@ -188,60 +191,101 @@ bool wanted(const DirEntry& e, uint8_t mask) {
     return (special & ~mask) == 0 && !(e.attr & attr::VOLUME);
 }
 
-// Every entry of the directory that the search finds, in the order it finds them: the volume
-// label (root only), "." and "..", then the directory's entries.
-Status list_matches(const SearchDir& where, const std::string& pattern, uint8_t mask, std::vector<DirEntry>& out) {
-    out.clear();
-    Drive* d = machine().drive(where.drive);
-    if (!d) return Status::refused(doserr::PATH_NOT_FOUND);
-    int drive = where.drive;
-    const DosPath& dir = where.path;
-    DirEntry self;
-    if (!dir.empty()) {
-        Status s = stat_entry(drive, d, dir, self);
-        if (s.error == doserr::FILE_NOT_FOUND || (s.ok() && !(self.attr & attr::DIRECTORY)))
-            return Status::refused(doserr::PATH_NOT_FOUND);
-        if (!s.ok()) return s;
-    }
-    if ((mask & attr::VOLUME) && dir.empty()) {
-        std::string label;
-        Status s = with_critical(drive, [&] { return d->label(label); });
-        if (!s.ok()) return s;
-        if (!label.empty() && fcb_match(pattern, padded(label, 11))) {
-            // DOS shows a label longer than eight characters with a dot after the eighth.
-            std::string shown = label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
-            out.push_back({shown, attr::VOLUME, 0, 0, 0});
+// The volume label as a search finds it: DOS shows a label longer than eight characters with a
+// dot after the eighth. False when the drive has none or the pattern does not take it.
+bool label_entry(Drive* d, const Search& s, DirEntry& out, Status& failure) {
+    std::string label;
+    failure = with_critical(s.drive, [&] { return d->label(label); });
+    if (!failure.ok() || label.empty() || !fcb_match(s.pattern, padded(label, 11))) return false;
+    std::string shown = label.size() > 8 ? label.substr(0, 8) + "." + label.substr(8) : label;
+    out = {shown, attr::VOLUME, 0, 0, 0};
+    return true;
+}
+
+// The one entry a pattern without wildcards names: looked up, not listed, in a directory that
+// may hold thousands. A device is in every directory there is, as DOS finds it: "IF EXIST
+// C:\KIT\NUL" tells whether C:\KIT exists.
+Status exact_entry(Drive* d, const Search& s, const DosPath& dir, DirEntry& out) {
+    std::string one = dotted_name(s.pattern);
+    if (device_name(one)) {
+        if (!dir.empty()) {
+            DirEntry self;
+            Status st = stat_entry(s.drive, d, dir, self);
+            if (st.error == doserr::FILE_NOT_FOUND || (st.ok() && !(self.attr & attr::DIRECTORY)))
+                return Status::refused(doserr::PATH_NOT_FOUND);
+            if (!st.ok()) return st;
         }
+        out = {one, DEVICE, 0, 0, 0};
+        dos_stamp_now(out.time, out.date);
+        return {};
     }
-    if (mask == attr::VOLUME) return {};
-    if (!dir.empty() && (mask & attr::DIRECTORY)) {
-        for (const char* dots : {".", ".."})
-            if (fcb_match(pattern, padded(dots, 11))) out.push_back({dots, attr::DIRECTORY, self.time, self.date, 0});
-    }
-    if (pattern.find('?') == std::string::npos) {
-        std::string one = dotted_name(pattern);
-        // A device is in every directory there is, as DOS finds it: "IF EXIST C:\KIT\NUL" tells
-        // whether C:\KIT exists.
-        if (device_name(one)) {
-            DirEntry device{one, DEVICE, 0, 0, 0};
-            dos_stamp_now(device.time, device.date);
-            out.push_back(device);
+    DosPath path = dir;
+    path.push_back(one);
+    Status st = stat_entry(s.drive, d, path, out);
+    if (st.ok() && !wanted(out, s.mask)) return Status::refused(doserr::NO_MORE_FILES);
+    return st.error == doserr::FILE_NOT_FOUND ? Status::refused(doserr::NO_MORE_FILES) : st;
+}
+
+// The next entry of a search, in the order DOS finds them: the volume label (root only), "."
+// and "..", then the directory's entries. NO_MORE_FILES when there is none; the search has then
+// ended. A missing directory is PATH_NOT_FOUND.
+Status advance(Search& s, DirEntry& out) {
+    Drive* d = machine().drive(s.drive);
+    if (!d || s.dir >= searches().dirs.size()) return Status::refused(doserr::PATH_NOT_FOUND);
+    const DosPath dir = searches().dirs[s.dir].path;  // a handler of int 24h may search more directories
+    for (;;) {
+        switch (s.next) {
+        case Next::over: return Status::refused(doserr::NO_MORE_FILES);
+        case Next::label: {
+            s.next = Next::first;
+            Status failure;
+            if (label_entry(d, s, out, failure)) return {};
+            if (!failure.ok()) return failure;
+            break;
+        }
+        case Next::dot:
+        case Next::dot_dot: {
+            const char* dots = s.next == Next::dot ? "." : "..";
+            s.next = s.next == Next::dot ? Next::dot_dot : Next::first;
+            if (!fcb_match(s.pattern, padded(dots, 11))) break;
+            DirEntry self;
+            Status st = stat_entry(s.drive, d, dir, self);
+            if (st.error == doserr::FILE_NOT_FOUND || (st.ok() && !(self.attr & attr::DIRECTORY)))
+                return Status::refused(doserr::PATH_NOT_FOUND);
+            if (!st.ok()) return st;
+            out = {dots, attr::DIRECTORY, self.time, self.date, 0};
             return {};
         }
-        // One name: look it up rather than list a directory that may hold thousands.
-        DosPath path = dir;
-        path.push_back(one);
-        DirEntry e;
-        Status s = stat_entry(drive, d, path, e);
-        if (s.ok() && wanted(e, mask)) out.push_back(e);
-        return s.ok() || s.error == doserr::FILE_NOT_FOUND ? Status{} : s;
+        case Next::first:
+        case Next::after_found: {
+            if (s.next == Next::first) s.place = {};
+            if (s.mask == attr::VOLUME) {
+                // The label alone: a directory below the root has none, if it is there at all.
+                s.next = Next::over;
+                DirEntry self;
+                Status st = dir.empty() ? Status{} : stat_entry(s.drive, d, dir, self);
+                if (st.error == doserr::FILE_NOT_FOUND || (st.ok() && !dir.empty() && !(self.attr & attr::DIRECTORY)))
+                    return Status::refused(doserr::PATH_NOT_FOUND);
+                if (!st.ok()) return st;
+                break;
+            }
+            if (s.pattern.find('?') == std::string::npos) {
+                s.next = Next::over;
+                return exact_entry(d, s, dir, out);
+            }
+            auto name_wanted = [&](const std::string& name) { return wildcard_match(s.pattern, name); };
+            for (;;) {
+                Status st = with_critical(s.drive, [&] { return d->next_entry(dir, s.place, name_wanted, out); });
+                if (!st.ok()) {
+                    if (st.error == doserr::NO_MORE_FILES) s.next = Next::over;
+                    return st;
+                }
+                s.next = Next::after_found;
+                if (wanted(out, s.mask)) return {};
+            }
+        }
+        }
     }
-    std::vector<DirEntry> entries;
-    Status s = with_critical(drive, [&] { return d->list(dir, entries); });
-    if (!s.ok()) return s;
-    for (DirEntry& e : entries)
-        if (wanted(e, mask) && wildcard_match(pattern, e.name)) out.push_back(std::move(e));
-    return {};
 }
 
 void put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
@@ -249,27 +293,52 @@ void put32(uint8_t* p, uint32_t v) { put16(p, uint16_t(v)), put16(p + 2, uint16_
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return get16(p) | uint32_t(get16(p + 2)) << 16; }
 
-// Writes the record of a found entry at the transfer area. The search ends with the last entry
-// of its snapshot, which is then freed.
-void found(SearchSnapshot& snap, uint32_t index) {
-    const DirEntry& e = snap.entries[index];
-    const SearchDir& dir = searches().dirs[snap.dir];
-    uint8_t rec[RECORD] = {};
-    rec[0] = uint8_t(dir.drive + 1);
-    std::memcpy(rec + 1, snap.pattern.data(), 11);
-    rec[12] = snap.mask;
-    bool last = index + 1 >= snap.entries.size();
-    put32(rec + 13, last ? SEARCH_OVER : index + 1);
-    put16(rec + 17, snap.dir);
-    put16(rec + 19, last ? 0 : snap.serial);
+// The search part of the record (its first 21 bytes), and, once an entry was found, the entry.
+void write_search(const Search& s, uint8_t* rec) {
+    rec[0] = uint8_t(s.drive + 1);
+    std::memcpy(rec + 1, s.pattern.data(), 11);
+    rec[12] = s.mask;
+    rec[13] = uint8_t(s.next);
+    put16(rec + 14, s.dir);
+    put32(rec + 16, s.place.token);
+    rec[20] = 0;
+}
+
+void write_found(const DirEntry& e, uint8_t* rec) {
     rec[21] = e.attr;
     put16(rec + 22, e.time);
     put16(rec + 24, e.date);
     put32(rec + 26, e.size);
+    std::memset(rec + 30, 0, RECORD - 30);
     std::memcpy(rec + 30, e.name.data(), std::min<size_t>(e.name.size(), 12));
+}
+
+// A search as a record holds it; false when the record holds none this program could go on with.
+bool read_search(const uint8_t* rec, Search& s) {
+    s.drive = rec[0] - 1;
+    s.pattern.assign(reinterpret_cast<const char*>(rec + 1), 11);
+    s.mask = rec[12];
+    s.next = Next(rec[13]);
+    s.dir = get16(rec + 14);
+    s.place.token = get32(rec + 16);
+    s.place.name = std::string(reinterpret_cast<const char*>(rec + 30), strnlen(reinterpret_cast<const char*>(rec + 30), 13));
+    const auto& dirs = searches().dirs;
+    return rec[13] <= uint8_t(Next::after_found) && s.dir < dirs.size() && dirs[s.dir].drive == s.drive;
+}
+
+// One step of a search into the record at the transfer area. A search that failed with its
+// last entry behind it is over, so that every later 4Fh of the record says so.
+Status step(Search& s) {
     FarPtr dta = machine().dta;
+    uint8_t rec[RECORD];
+    mem().read(dta.seg, dta.off, rec, RECORD);
+    DirEntry e;
+    Status st = advance(s, e);
+    if (st.ok()) write_found(e, rec);
+    else s.next = Next::over;
+    write_search(s, rec);
     mem().write(dta.seg, dta.off, rec, RECORD);
-    if (last) snap.serial = 0, snap.entries.clear();
+    return st;
 }
 
 // 4Eh: DS:DX the pattern, CX the attribute mask. No match is "file not found", a missing
@@ -281,29 +350,25 @@ void find_first(Regs& r) {
     if (last.empty()) return r.fail(doserr::PATH_NOT_FOUND);
     ResolvedPath where;
     Drive* d = nullptr;
-    std::string pattern;
+    Search s;
     if (last == "." || last == "..") {
         // The directory's own entries, which the path folding would take for directories.
         std::string dir = (cut == std::string::npos ? "" : name.substr(0, cut + 1)) + ".";
         if (uint8_t e = resolve_for_service(dir, where, d)) return r.fail(e);
-        pattern = padded(last, 11);
+        s.pattern = padded(last, 11);
     } else {
         if (uint8_t e = resolve_for_service(name, where, d, true)) return r.fail(e);
         if (where.parts.empty()) return r.fail(doserr::PATH_NOT_FOUND);
-        pattern = fcb_name(where.parts.back());
+        s.pattern = fcb_name(where.parts.back());
         where.parts.pop_back();
     }
-    uint8_t mask = uint8_t(r.cx);
-    SearchSnapshot& snap = new_snapshot();
-    snap.dir = dir_number(where.drive, where.parts);
-    snap.pattern = pattern;
-    snap.mask = mask;
-    Status s = list_matches(searches().dirs[snap.dir], pattern, mask, snap.entries);
-    if (!s.ok() || snap.entries.empty()) {
-        snap = SearchSnapshot{};
-        return r.fail(s.ok() ? doserr::FILE_NOT_FOUND : s.error);
-    }
-    found(snap, 0);
+    s.drive = where.drive;
+    s.mask = uint8_t(r.cx);
+    s.dir = dir_number(where.drive, where.parts);
+    bool root = where.parts.empty();
+    s.next = root && (s.mask & attr::VOLUME) ? Next::label : !root && (s.mask & attr::DIRECTORY) ? Next::dot : Next::first;
+    Status st = step(s);
+    if (!st.ok()) return r.fail(st.error == doserr::NO_MORE_FILES ? doserr::FILE_NOT_FOUND : st.error);
     r.ok();
 }
 
@@ -312,32 +377,12 @@ void find_next(Regs& r) {
     uint8_t rec[RECORD];
     FarPtr dta = machine().dta;
     mem().read(dta.seg, dta.off, rec, RECORD);
-    Searches& all = searches();
-    int drive = rec[0] - 1;
-    std::string pattern(reinterpret_cast<const char*>(rec + 1), 11);
-    uint8_t mask = rec[12];
-    uint32_t index = get32(rec + 13);
-    uint16_t dir = get16(rec + 17), serial = get16(rec + 19);
-    if (index == SEARCH_OVER || drive < 0 || dir >= all.dirs.size() || all.dirs[dir].drive != drive)
-        return r.fail(doserr::NO_MORE_FILES);
-    SearchSnapshot* snap = &all.snapshots[serial % SEARCH_SNAPSHOTS];
-    if (serial == 0 || snap->serial != serial || snap->dir != dir || snap->pattern != pattern || snap->mask != mask) {
-        snap = &new_snapshot();
-        snap->dir = dir;
-        snap->pattern = pattern;
-        snap->mask = mask;
-        Status s = list_matches(all.dirs[dir], pattern, mask, snap->entries);
-        if (!s.ok() && s.error != doserr::FILE_NOT_FOUND && s.error != doserr::PATH_NOT_FOUND) {
-            *snap = SearchSnapshot{};
-            return r.fail(s.error);
-        }
-    }
-    if (index >= snap->entries.size()) {
-        *snap = SearchSnapshot{};
-        return r.fail(doserr::NO_MORE_FILES);
-    }
-    found(*snap, index);
-    r.ok();
+    Search s;
+    if (!read_search(rec, s) || s.next == Next::over) return r.fail(doserr::NO_MORE_FILES);
+    Status st = step(s);
+    if (st.ok()) return r.ok();
+    bool gone = st.error == doserr::FILE_NOT_FOUND || st.error == doserr::PATH_NOT_FOUND;
+    r.fail(gone ? doserr::NO_MORE_FILES : st.error);
 }
 
 }  // namespace

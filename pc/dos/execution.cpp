@@ -165,7 +165,9 @@ uint8_t chain(const std::string& dos_path, const std::string& tail, const std::s
         if (h.host_fd >= 0) fcntl(h.host_fd, F_SETFD, 0);
     std::string exe = prog.executable;
     char* argv[] = {exe.data(), nullptr};
+    system_files_chain(true);
     execv(exe.c_str(), argv);
+    system_files_chain(false);
     k->chain_present = 0;
     return doserr::FILE_NOT_FOUND;
 }

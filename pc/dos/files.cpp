@@ -1,5 +1,6 @@
 // Handles: create (3Ch, 5Bh), open (3Dh), close (3Eh), read (3Fh), write (40h), the file pointer
-// (42h), device information (44h), duplicates (45h, 46h), date and time (57h).
+// (42h), device information (44h), duplicates (45h, 46h), date and time (57h), the size of the
+// handle table (67h).
 #include <cstring>
 #include <vector>
 
@@ -75,7 +76,7 @@ void open_device(Regs& r, const std::string& name, uint8_t device, uint8_t mode)
     auto f = std::make_shared<OpenHandle>();
     f->device = device;
     f->access = mode;
-    int h = handle_add(std::move(f));
+    int h = handle_open(std::move(f));
     if (h < 0) return r.fail(doserr::TOO_MANY_FILES);
     r.ax = uint16_t(h);
     r.ok();
@@ -88,7 +89,7 @@ void add_file(Regs& r, std::unique_ptr<File> file, const ResolvedPath& where, ui
     f->access = mode;
     f->path = where.text();
     f->written = created;
-    int h = handle_add(std::move(f));
+    int h = handle_open(std::move(f));
     if (h < 0) return r.fail(doserr::TOO_MANY_FILES);  // checked before; kept for safety
     r.ax = uint16_t(h);
     r.ok();
@@ -102,7 +103,7 @@ void create(Regs& r, bool only_new) {
     Drive* d = nullptr;
     if (uint8_t e = resolve_for_service(name, where, d)) return r.fail(e);
     if (where.parts.empty() || (r.cx & (attr::VOLUME | attr::DIRECTORY))) return r.fail(doserr::ACCESS_DENIED);
-    if (!handle_free()) return r.fail(doserr::TOO_MANY_FILES);
+    if (!can_open()) return r.fail(doserr::TOO_MANY_FILES);
     if (only_new) {
         DirEntry e;
         Status s = with_critical(where.drive, [&] { return d->stat(where.parts, e); });
@@ -130,7 +131,7 @@ void open(Regs& r) {
     Drive* d = nullptr;
     if (uint8_t e = resolve_for_service(name, where, d)) return r.fail(e);
     if (where.parts.empty()) return r.fail(doserr::ACCESS_DENIED);
-    if (!handle_free()) return r.fail(doserr::TOO_MANY_FILES);
+    if (!can_open()) return r.fail(doserr::TOO_MANY_FILES);
     std::unique_ptr<File> file;
     OpenFor how = OpenFor(access_of(mode));
     Status s = with_critical(where.drive, [&] { return d->open(where.parts, how, file); });
@@ -262,7 +263,7 @@ void duplicate(Regs& r) {
 // 46h: CX becomes a second handle of BX's file; what CX had open is closed first.
 void force_duplicate(Regs& r) {
     auto f = handle_shared(r.bx);
-    if (!f || r.cx >= HANDLES) return r.fail(doserr::INVALID_HANDLE);
+    if (!f || r.cx >= machine().handles.size()) return r.fail(doserr::INVALID_HANDLE);
     if (r.cx != r.bx) {
         handle_close(r.cx);
         machine().handles[r.cx] = std::move(f);
@@ -293,6 +294,12 @@ void file_time(Regs& r) {
     r.ok();
 }
 
+// 67h: BX the handles the program may have open. A count below 20 leaves the 20 of the PSP.
+void set_handle_count(Regs& r) {
+    if (uint8_t e = handle_table_resize(r.bx)) return r.fail(e);
+    r.ok();
+}
+
 }  // namespace
 
 void dos_files(Regs& r) {
@@ -308,6 +315,7 @@ void dos_files(Regs& r) {
     case 0x45: duplicate(r); break;
     case 0x46: force_duplicate(r); break;
     case 0x57: file_time(r); break;
+    case 0x67: set_handle_count(r); break;
     default: r.set_al(0); break;
     }
 }

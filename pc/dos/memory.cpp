@@ -47,12 +47,20 @@ uint16_t largest_gap() {
     return uint16_t(std::min<uint32_t>(largest, 0xFFFF));
 }
 
+// The first fit: a block of paragraphs, its segment or 0.
+uint16_t first_fit(uint16_t paragraphs) {
+    for (const auto& [seg, size] : gaps()) {
+        if (size < paragraphs || seg > 0xFFFF) continue;
+        own_blocks()[uint16_t(seg)] = paragraphs;
+        return uint16_t(seg);
+    }
+    return 0;
+}
+
 // 48h: BX paragraphs; AX the block's segment, or error 8 with BX the largest block there is.
 void allocate(Regs& r) {
-    for (const auto& [seg, size] : gaps()) {
-        if (size < r.bx || seg > 0xFFFF) continue;
-        own_blocks()[uint16_t(seg)] = r.bx;
-        r.ax = uint16_t(seg);
+    if (uint16_t seg = first_fit(r.bx)) {
+        r.ax = seg;
         return r.ok();
     }
     r.bx = largest_gap();
@@ -95,6 +103,10 @@ void resize_block(Regs& r) {
 }
 
 }  // namespace
+
+uint16_t memory_take(uint16_t paragraphs) { return first_fit(paragraphs); }
+
+void memory_release(uint16_t segment) { own_blocks().erase(segment); }
 
 void dos_memory(Regs& r) {
     switch (r.ah()) {

@@ -11,7 +11,7 @@ void int21(Regs& r);
 void dos_console(Regs& r);
 // disks.cpp: 0Eh 19h 1Ah 2Fh 36h 2Eh 54h
 void dos_disks(Regs& r);
-// files.cpp: 3Ch 3Dh 3Eh 3Fh 40h 42h 44h 45h 46h 57h 5Bh
+// files.cpp: 3Ch 3Dh 3Eh 3Fh 40h 42h 44h 45h 46h 57h 5Bh 67h
 void dos_files(Regs& r);
 // directories.cpp: 39h 3Ah 3Bh 41h 43h 47h 4Eh 4Fh 56h
 void dos_directories(Regs& r);
@@ -19,6 +19,10 @@ void dos_directories(Regs& r);
 void dos_execution(Regs& r);
 // memory.cpp: 48h 49h 4Ah
 void dos_memory(Regs& r);
+// memory.cpp: a block of the program's memory that DOS takes for itself (a handle table larger
+// than the PSP's): its segment, 0 when no free block is that large; and giving it back.
+uint16_t memory_take(uint16_t paragraphs);
+void memory_release(uint16_t segment);
 // system.cpp: 25h 35h 30h 2Ah 2Bh 2Ch 2Dh 33h
 void dos_system(Regs& r);
 // handles.cpp: a child inherits its parent's handle table through its slot

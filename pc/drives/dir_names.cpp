@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <ctime>
 
 #include "pc/dos/paths.h"
@@ -18,18 +17,17 @@ bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_s
 
 constexpr int64_t CLOCK_TICK_NS = 50'000'000;  // well above the host's coarsest tick
 
-// Whether the host clock has moved on by a tick since t.
-bool long_after(const timespec& t) {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (int64_t(now.tv_sec) - int64_t(t.tv_sec)) * 1'000'000'000 + (now.tv_nsec - t.tv_nsec) >= CLOCK_TICK_NS;
-}
-
 // Serials come from one count for every directory, so that names read again after they were
 // dropped never take up a number of before.
 uint64_t last_serial = 0;
 
 }  // namespace
+
+bool long_after(const timespec& t) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (int64_t(now.tv_sec) - int64_t(t.tv_sec)) * 1'000'000'000 + (now.tv_nsec - t.tv_nsec) >= CLOCK_TICK_NS;
+}
 
 bool visible_name(const std::string& name) {
     for (char c : name)
@@ -89,21 +87,6 @@ bool DirNames::apply(std::initializer_list<NameChange> changes, const struct sta
     return true;
 }
 
-const std::vector<const DirNames::Entry*>& DirNames::listing() {
-    if (!listed_) {
-        listing_.clear();
-        listing_.reserve(names_.size());
-        for (const Entry& e : names_) listing_.push_back(&e);
-        std::sort(listing_.begin(), listing_.end(), [](const Entry* a, const Entry* b) { return a->first < b->first; });
-        listed_ = true;
-    }
-    return listing_;
-}
-
-void DirNames::changed() {
-    serial_ = ++last_serial;
-    listed_ = false;
-    listing_.clear();
-}
+void DirNames::changed() { serial_ = ++last_serial; }
 
 }  // namespace pc

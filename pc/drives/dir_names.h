@@ -5,11 +5,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 namespace pc {
 
@@ -17,6 +16,10 @@ namespace pc {
 // CP437: only ASCII means the same in both), not ending with a dot. The host's hidden files,
 // "." and ".." start with a dot and so are never valid.
 bool visible_name(const std::string& host_name);
+
+// Whether the host clock has moved on by a tick since t, so that a time of before then no
+// longer hides a change: the host stamps from a clock that advances in ticks.
+bool long_after(const timespec& t);
 
 // A host entry as its directory listed it.
 struct HostName {
@@ -48,14 +51,9 @@ struct NameChange {
 // filled reads it once or twice, not once per new name.
 class DirNames {
 public:
-    using Entry = std::unordered_map<std::string, HostName>::value_type;  // DOS name, host entry
-
-    DirNames() = default;
-    // The listing points into the names: a move takes both along, a copy would not.
-    DirNames(DirNames&&) = default;
-    DirNames& operator=(DirNames&&) = default;
-    DirNames(const DirNames&) = delete;
-    DirNames& operator=(const DirNames&) = delete;
+    // DOS name -> host entry, in DOS name order: the order the drive lists them in.
+    using Names = std::map<std::string, HostName>;
+    using Entry = Names::value_type;
 
     // Reads the names anew from the directory that `where` names relative to descriptor `at`
     // (or AT_FDCWD and its whole host path); ds is its stat, taken just before.
@@ -76,11 +74,13 @@ public:
     // names as they were, when a name removed shadowed others: they must then be read again.
     bool apply(std::initializer_list<NameChange> changes, const struct stat& ds);
 
-    // Every name in DOS name order, the order the drive lists them: only a change of the names
-    // moves a name's place in it.
-    const std::vector<const Entry*>& listing();
+    // Every name in DOS name order, the order the drive lists them. The drive's own changes keep
+    // it in order as they go, so that a walk through it goes on after any name, there or not.
+    const Names& listing() const { return names_; }
+    // The first name after `name` in that order.
+    Names::const_iterator after(const std::string& name) const { return names_.upper_bound(name); }
     // A number that changes whenever the names do (read again or changed), never to one they had
-    // before: a place in the listing taken at one serial holds while the serial is the same.
+    // before.
     uint64_t serial() const { return serial_; }
 
 private:
@@ -89,10 +89,8 @@ private:
     timespec mtime_{};         // the directory's time the names stand for
     timespec others_mtime_{};  // its time after the last change this drive did not make
     uint64_t serial_ = 0;
-    std::unordered_map<std::string, HostName> names_;
+    Names names_;
     std::unordered_set<std::string> shadowing_;
-    std::vector<const Entry*> listing_;  // in DOS name order, made on the first need after a change
-    bool listed_ = false;
 
     void changed();
 };

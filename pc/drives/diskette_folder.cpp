@@ -120,7 +120,7 @@ std::unique_ptr<Drive> open_diskette_folder(const std::string& folder, uint8_t d
     if (!read_diskette_settings(folder, drive_type, s).empty())
         return std::make_unique<NoDiskette>(deverr::GENERAL_FAILURE);
     const DisketteType& type = diskette_type(s.type);
-    DisketteRules rules{s.write_protected, s.damaged, DISKETTE_SETTINGS};
+    DisketteRules rules{s.write_protected, s.damaged, DISKETTE_SETTINGS, type.root_entries};
     return std::make_unique<HostFolder>(folder, type.bytes, type.cluster, s.label, std::move(rules));
 }
 

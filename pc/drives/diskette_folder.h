@@ -2,7 +2,9 @@
 // (which DOS never sees) that says what else a diskette has:
 //
 //   label = "ORVAN DISK1"          # the volume label, at most 11 characters
-//   type = "360K"                  # 360K, 720K, 1.2M or 1.44M: the capacity DOS reports
+//   type = "360K"                  # 360K, 720K, 1.2M or 1.44M: the capacity DOS reports, and
+//                                  # the entries its root holds (112, 112, 224, 224; the label
+//                                  # takes one): a full root refuses a new file or directory
 //   write_protected = true         # the tab: every write fails with "write protect"
 //   damaged = ["PGMS\\AR.EXE"]     # files on bad sectors: reading them fails with "data error"
 //

@@ -4,7 +4,9 @@
 // Paths given to a drive are already canonical: a list of valid 8.3 names in upper case from the
 // drive's root ({"KIT", "START.EXE"}); DOS's path parsing is done before a drive sees them.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +112,13 @@ public:
 
 enum class OpenFor : uint8_t { read = 0, write = 1, read_write = 2 };
 
+// Where a walk through a directory's entries is: at the entry it gave last, by its name ("" before
+// the first) and by the drive's own note of its place, which a search record keeps for it.
+struct EntryPlace {
+    std::string name;
+    uint32_t token = 0;
+};
+
 class Drive {
 public:
     virtual ~Drive() = default;
@@ -117,6 +126,33 @@ public:
     // Every entry of a directory, in the drive's own order (the order a find walks), without "."
     // and ".."; the volume label only through label().
     virtual Status list(const DosPath& dir, std::vector<DirEntry>& out) = 0;
+    // The next entry of a directory after `place`, in list's order, whose name `wanted` takes;
+    // `place` moves on to it. NO_MORE_FILES when there is none. A walk goes on after the entry it
+    // gave last even when that entry or others were removed or added meanwhile: nothing still
+    // there after it is skipped. By default the directory is listed anew and the place found by
+    // its name, or, that entry being gone, by its index there; a drive that keeps its listing
+    // answers from it.
+    virtual Status next_entry(const DosPath& dir, EntryPlace& place,
+                              const std::function<bool(const std::string&)>& wanted, DirEntry& out) {
+        std::vector<DirEntry> all;
+        Status s = list(dir, all);
+        if (!s.ok()) return s;
+        size_t from = 0;
+        if (!place.name.empty()) {
+            auto same = [&](const DirEntry& e) { return e.name == place.name; };
+            auto it = place.token < all.size() && same(all[place.token]) ? all.begin() + place.token
+                                                                         : std::find_if(all.begin(), all.end(), same);
+            // Gone: what came after it has moved up to its index.
+            from = it != all.end() ? size_t(it - all.begin()) + 1 : place.token;
+        }
+        for (size_t i = from; i < all.size(); ++i) {
+            if (!wanted(all[i].name)) continue;
+            place = {all[i].name, uint32_t(i)};
+            out = std::move(all[i]);
+            return {};
+        }
+        return Status::refused(doserr::NO_MORE_FILES);
+    }
     virtual Status stat(const DosPath& path, DirEntry& out) = 0;
     virtual Status open(const DosPath& path, OpenFor how, std::unique_ptr<File>& out) = 0;
     // Creates or truncates to zero.

@@ -21,6 +21,10 @@ enum class PathEnd { entry, link_target };
 // directory bit from what the entry is. A file never given attributes counts as changed since
 // the last backup, as every file DOS writes does.
 uint8_t dos_attributes(const std::string& host, PathEnd end, const struct stat& st);
+// The same for entry `name` of the directory open as dir_fd, whose whole host path is `host`:
+// asked relative to the directory where the host can, which spares walking the whole path.
+uint8_t dos_attributes_at(int dir_fd, const std::string& name, const std::string& host, PathEnd end,
+                          const struct stat& st);
 
 // Stores attributes on the entry open as descriptor fd (any kind, also one opened as a path
 // only), whose stat is st: all of them in the extended attribute where the file system has them,

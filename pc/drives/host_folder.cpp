@@ -17,6 +17,19 @@ namespace pc {
 
 namespace {
 
+// The PC's own changes to files and directories of host folder drives, in this program: what a
+// walk saw of an entry holds only while it is unchanged.
+uint64_t own_changes = 0;
+
+// How long what a walk saw holds: a tick of the host clock, well above its coarsest.
+constexpr int64_t BUFFER_NS = 50'000'000;
+
+int64_t monotonic_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // What the drive was doing when a host call failed.
 enum class Doing { reading, writing };
 
@@ -55,11 +68,15 @@ HostFd open_entry(const Place& p, int flags) {
                            0666));
 }
 
-DirEntry entry_of(const std::string& name, const std::string& host, const Found& found) {
+// The entry host_name of dir ("" for dir itself) as DOS sees it, named name.
+DirEntry entry_of(const std::string& name, const HostDir& dir, const std::string& host_name, const Found& found) {
     const struct stat& st = found.st;
+    PathEnd end = found.link ? PathEnd::link_target : PathEnd::entry;
     DirEntry e;
     e.name = name;
-    e.attr = dos_attributes(host, found.link ? PathEnd::link_target : PathEnd::entry, st);
+    e.attr = host_name.empty() ? dos_attributes(dir.path, end, st)
+                               : dos_attributes_at(dir.kept ? dir.kept->fd() : -1, host_name, dir.path + "/" + host_name,
+                                                   end, st);
     dos_time_of(int64_t(st.st_mtim.tv_sec), e.time, e.date);
     e.size = S_ISDIR(st.st_mode) ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX));
     return e;
@@ -97,6 +114,7 @@ public:
         if (how_ == OpenFor::read) return Status::refused(doserr::ACCESS_DENIED);
         if (medium_.write_protected) return write_protected();
         if (n == 0) return {};
+        ++own_changes;
         uint64_t size = host_size();
         uint64_t room = space_->room_for(size);
         uint64_t end = uint64_t(pos) + n;
@@ -121,6 +139,7 @@ public:
         if (medium_.write_protected) return write_protected();
         uint64_t size = host_size();
         if (new_size > size && new_size > space_->room_for(size)) return Status::refused(doserr::ACCESS_DENIED);
+        ++own_changes;
         if (ftruncate(fd_.get(), off_t(new_size)) != 0) return host_failure(errno, Doing::writing);
         space_->resized(size, new_size);
         return {};
@@ -138,6 +157,7 @@ public:
     Status set_time(uint16_t time, uint16_t date) override {
         if (medium_.write_protected) return write_protected();
         timespec times[2] = {{0, UTIME_OMIT}, {time_t(host_time_of(time, date)), 0}};
+        ++own_changes;
         if (futimens(fd_.get(), times) != 0) return host_failure(errno, Doing::writing);
         return {};
     }
@@ -159,11 +179,30 @@ private:
 }  // namespace
 
 HostFolder::HostFolder(const std::string& folder, uint64_t capacity, uint32_t cluster, std::string label,
-                       DisketteRules rules)
+                       DisketteRules rules, const UsageTables* usage)
     : names_(resolved_folder(folder)),
-      space_(std::make_shared<HostSpace>(names_.root(), capacity, cluster, rules.settings_file)),
+      space_(std::make_shared<HostSpace>(names_.root(), capacity, cluster, rules.settings_file, usage)),
       label_(std::move(label)),
       rules_(std::move(rules)) {}
+
+// Whether a new entry at path would find the root directory full: a diskette's root has as many
+// entries as its type, its label one of them.
+bool HostFolder::root_full(const DosPath& path) {
+    if (rules_.root_entries == 0 || path.size() != 1) return false;
+    Place root;
+    if (names_.locate({}, root) || !root.found) return false;
+    HostDir at;
+    DirNames* names = names_.sure_names(root, at);
+    size_t used = (names ? names->listing().size() : 0) + (label_.empty() ? 0 : 1);
+    return used >= rules_.root_entries;
+}
+
+// An own change of names in a directory: its name cache and the folder's usage follow it.
+void HostFolder::own_change(DirChange& change, std::initializer_list<NameChange> changes) {
+    ++own_changes;
+    names_.done(change, changes);
+    space_->names_changed(change.dir, change.before, change.after);
+}
 
 bool HostFolder::damaged(const DosPath& path) const {
     return std::find(rules_.damaged.begin(), rules_.damaged.end(), path) != rules_.damaged.end();
@@ -178,21 +217,112 @@ Status HostFolder::list(const DosPath& dir, std::vector<DirEntry>& out) {
     HostDir at;
     DirNames* names = names_.sure_names(p, at);
     if (!names) return {};
-    for (const DirNames::Entry* e : names->listing()) {
-        const std::string& host_name = e->second.name;
+    for (const DirNames::Entry& e : names->listing()) {
+        const std::string& host_name = e.second.name;
         Found found;
         if (names_.look(at, host_name, std::nullopt, found) != HostNames::Seen::admitted) continue;
-        out.push_back(entry_of(e->first, at.path + "/" + host_name, found));
+        out.push_back(entry_of(e.first, at, host_name, found));
     }
     return {};
 }
 
+// The names of a directory a walk steps through, with the directory as its entries are reached.
+// A walk that goes on takes the directory it began in; one that begins finds it by its path.
+DirNames* HostFolder::walk_names(const DosPath& dir, bool going_on, HostDir& at, Status& failure) {
+    int64_t now = monotonic_ns();
+    if (going_on)
+        for (Walk& w : walks_)
+            if (w.at.kept && w.dir == dir) {
+                at = w.at;
+                bool fresh = now - w.checked_ns < BUFFER_NS;
+                if (DirNames* names = fresh ? names_.kept_names(at) : names_.sure_names(at)) {
+                    if (!fresh) w.checked_ns = now;
+                    return names;
+                }
+                w = {};
+            }
+    Place p;
+    if (uint8_t e = names_.locate(dir, p)) {
+        failure = Status::refused(e);
+        return nullptr;
+    }
+    if (!p.found || !S_ISDIR(p.found->st.st_mode)) {
+        failure = Status::refused(doserr::PATH_NOT_FOUND);
+        return nullptr;
+    }
+    DirNames* names = names_.sure_names(p, at);
+    if (!names) {
+        failure = Status::refused(doserr::NO_MORE_FILES);
+        return nullptr;
+    }
+    Walk* slot = &walks_[next_walk_ % walks_.size()];
+    for (Walk& w : walks_)
+        if (w.dir == dir) slot = &w;
+    if (slot == &walks_[next_walk_ % walks_.size()]) ++next_walk_;
+    *slot = {dir, at, now};
+    return names;
+}
+
+// An entry of a directory being walked, looked up in the walk's directory as its next step would
+// look at it, or, being the entry the walk gave last, as the walk saw it: false when the walk
+// cannot tell (out is then untouched), an empty name when the entry is not there.
+bool HostFolder::walked_entry(const DosPath& path, DirEntry& out) {
+    if (path.empty()) return false;
+    auto in_dir = [&](const Walk& w) {
+        return w.at.kept && w.dir.size() + 1 == path.size() && std::equal(w.dir.begin(), w.dir.end(), path.begin());
+    };
+    for (Walk& w : walks_) {
+        if (!in_dir(w)) continue;
+        HostDir at;
+        Status failure;
+        DirNames* names = walk_names(w.dir, true, at, failure);
+        if (!names) return false;
+        if (w.given.name == path.back() && w.given_changes == own_changes && monotonic_ns() - w.given_ns < BUFFER_NS) {
+            out = w.given;
+            return true;
+        }
+        const HostName* entry = names->find(path.back());
+        Found found;
+        HostNames::Seen seen = entry ? names_.look(at, entry->name, std::nullopt, found) : HostNames::Seen::hidden;
+        if (seen == HostNames::Seen::absent) return false;  // gone since the names were read: look again
+        out = seen == HostNames::Seen::admitted ? entry_of(path.back(), at, entry->name, found) : DirEntry{};
+        return true;
+    }
+    return false;
+}
+
+Status HostFolder::next_entry(const DosPath& dir, EntryPlace& place,
+                              const std::function<bool(const std::string&)>& wanted, DirEntry& out) {
+    if (!there()) return not_ready();
+    HostDir at;
+    Status failure;
+    DirNames* names = walk_names(dir, !place.name.empty(), at, failure);
+    if (!names) return failure;
+    for (auto e = names->after(place.name); e != names->listing().end(); ++e) {
+        if (!wanted(e->first)) continue;
+        const std::string& host_name = e->second.name;
+        Found found;
+        if (names_.look(at, host_name, std::nullopt, found) != HostNames::Seen::admitted) continue;
+        out = entry_of(e->first, at, host_name, found);
+        place = {e->first, 0};
+        for (Walk& w : walks_)
+            if (w.at.kept && w.dir == dir) {
+                w.given = out;
+                w.given_ns = monotonic_ns();
+                w.given_changes = own_changes;
+            }
+        return {};
+    }
+    return Status::refused(doserr::NO_MORE_FILES);
+}
+
 Status HostFolder::stat(const DosPath& path, DirEntry& out) {
     if (!there()) return not_ready();
+    if (walked_entry(path, out)) return out.name.empty() ? Status::refused(doserr::FILE_NOT_FOUND) : Status{};
     Place p;
     if (uint8_t e = names_.locate(path, p)) return Status::refused(e);
     if (!p.found) return Status::refused(doserr::FILE_NOT_FOUND);
-    out = entry_of(path.empty() ? "" : path.back(), p.host(), *p.found);
+    out = entry_of(path.empty() ? "" : path.back(), p.parent, p.name, *p.found);
     return {};
 }
 
@@ -224,14 +354,16 @@ Status HostFolder::create(const DosPath& path, uint8_t attributes, std::unique_p
     HostFd fd;
     if (p.found) {
         // The file keeps its host name, in whatever case it has.
+        ++own_changes;
         fd = open_entry(p, O_RDWR | O_TRUNC);
         if (!fd) return host_failure(errno, Doing::writing);
         space_->resized(uint64_t(p.found->st.st_size), 0);
     } else {
+        if (root_full(path)) return Status::refused(doserr::ACCESS_DENIED);
         DirChange change = names_.begin_change(p.parent);
         fd = open_entry(p, O_RDWR | O_CREAT | O_EXCL);
         if (!fd) return host_failure(errno, Doing::writing);
-        names_.done(change, {{path.back(), HostName{path.back(), DT_REG}}});
+        own_change(change, {{path.back(), HostName{path.back(), DT_REG}}});
     }
     struct stat st;
     if (fstat(fd.get(), &st) != 0) return host_failure(errno, Doing::writing);
@@ -252,7 +384,7 @@ Status HostFolder::remove(const DosPath& path) {
     DirChange change = names_.begin_change(p.parent);
     if (unlinkat(p.parent.at(), p.parent.reach(p.name).c_str(), 0) != 0) return host_failure(errno, Doing::writing);
     if (!p.found->link) space_->resized(uint64_t(p.found->st.st_size), 0);
-    names_.done(change, {{path.back(), std::nullopt}});
+    own_change(change, {{path.back(), std::nullopt}});
     return {};
 }
 
@@ -266,19 +398,24 @@ Status HostFolder::rename(const DosPath& from, const DosPath& to) {
     bool one_dir = a.parent.path == b.parent.path;
     if (S_ISDIR(a.found->st.st_mode) && !one_dir) return Status::refused(doserr::ACCESS_DENIED);
     if (rules_.write_protected) return write_protected();
+    if (!one_dir && root_full(to)) return Status::refused(doserr::ACCESS_DENIED);
     DirChange from_change = names_.begin_change(a.parent);
     DirChange to_change = one_dir ? from_change : names_.begin_change(b.parent);
     // Never over an entry DOS cannot see, such as a link that leads out of the folder.
     if (renameat2(a.parent.at(), a.parent.reach(a.name).c_str(), b.parent.at(), b.parent.reach(b.name).c_str(),
                   RENAME_NOREPLACE) != 0)
         return host_failure(errno, Doing::writing);
+    if (S_ISDIR(a.found->st.st_mode)) {
+        walks_ = {};  // a walk never goes on in a directory by a name it lost
+        space_->directory_renamed(a.host(), b.host());
+    }
     unsigned char type = a.found->link ? DT_LNK : S_ISDIR(a.found->st.st_mode) ? DT_DIR : DT_REG;
     NameChange gone{from.back(), std::nullopt}, added{to.back(), HostName{to.back(), type}};
     if (one_dir) {
-        names_.done(from_change, {gone, added});
+        own_change(from_change, {gone, added});
     } else {
-        names_.done(from_change, {gone});
-        names_.done(to_change, {added});
+        own_change(from_change, {gone});
+        own_change(to_change, {added});
     }
     return {};
 }
@@ -289,11 +426,13 @@ Status HostFolder::make_dir(const DosPath& path) {
     if (uint8_t e = names_.locate(path, p)) return Status::refused(e);
     if (path.empty() || p.found || !visible_name(path.back())) return Status::refused(doserr::ACCESS_DENIED);
     if (rules_.write_protected) return write_protected();
-    if (space_->free_bytes() < space_->cluster()) return Status::refused(doserr::ACCESS_DENIED);
+    if (space_->free_bytes() < space_->cluster() || root_full(path)) return Status::refused(doserr::ACCESS_DENIED);
     DirChange change = names_.begin_change(p.parent);
     if (mkdirat(p.parent.at(), p.parent.reach(p.name).c_str(), 0777) != 0) return host_failure(errno, Doing::writing);
-    space_->directory_made();
-    names_.done(change, {{path.back(), HostName{path.back(), DT_DIR}}});
+    struct stat made;
+    bool timed = fstatat(p.parent.at(), p.parent.reach(p.name).c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0;
+    space_->directory_made(p.host(), timed ? std::optional<struct stat>(made) : std::nullopt);
+    own_change(change, {{path.back(), HostName{path.back(), DT_DIR}}});
     return {};
 }
 
@@ -309,13 +448,15 @@ Status HostFolder::remove_dir(const DosPath& path) {
     // A directory that holds host files DOS cannot see is not empty either.
     if (unlinkat(p.parent.at(), p.parent.reach(p.name).c_str(), AT_REMOVEDIR) != 0)
         return host_failure(errno, Doing::writing);
-    space_->directory_removed();
-    names_.done(change, {{path.back(), std::nullopt}});
+    space_->directory_removed(p.host());
+    walks_ = {};
+    own_change(change, {{path.back(), std::nullopt}});
     return {};
 }
 
 Status HostFolder::set_attributes(const DosPath& path, uint8_t attributes) {
     if (!there()) return not_ready();
+    ++own_changes;
     Place p;
     if (uint8_t e = names_.locate(path, p)) return Status::refused(e);
     if (path.empty()) return Status::refused(doserr::ACCESS_DENIED);

@@ -190,33 +190,46 @@ uint8_t HostNames::locate(const DosPath& path, Place& out, std::optional<int> op
 
 DirNames* HostNames::sure_names(const Place& dir, HostDir& at) {
     std::string path = dir.host();
-    DirNames* names = names_of(path, Reading::if_changed);
+    DirNames* names = names_of(path, Reading::if_changed, &dir.found->st);
     if (!names || !names->sure()) names = names_of(path, Reading::again);
     at = HostDir{path, dir.found->st, kept(path, dir.found->st)};
     return names;
 }
 
+DirNames* HostNames::kept_names(const HostDir& at) {
+    auto it = dirs_.find(at.path);
+    const KeptDir* keeps = at.path == root_ ? root_dir_.get() : it != dirs_.end() ? it->second.kept.get() : nullptr;
+    return at.kept && keeps == at.kept.get() && it != dirs_.end() ? &it->second.names : nullptr;
+}
+
+DirNames* HostNames::sure_names(HostDir& at) {
+    struct stat st;
+    if (!kept_names(at) || fstat(at.kept->fd(), &st) != 0) return nullptr;
+    at.st = st;
+    DirNames* names = names_of(at.path, Reading::if_changed, &st);
+    if (names && !names->sure()) names = names_of(at.path, Reading::again, &st);
+    return names;
+}
+
 DirChange HostNames::begin_change(const HostDir& dir) {
-    DirChange change{dir.path, false};
-    auto it = dirs_.find(dir.path);
-    if (it == dirs_.end()) return change;
+    DirChange change{dir.path, false, dir.st, std::nullopt};
     struct stat ds;
-    if (dir.st) ds = *dir.st;
-    else if (::stat(dir.path.c_str(), &ds) != 0) return change;
-    change.was_current = it->second.names.current(ds);
+    if (!change.before && (dir.kept ? fstat(dir.kept->fd(), &ds) : ::stat(dir.path.c_str(), &ds)) == 0) change.before = ds;
+    auto it = dirs_.find(dir.path);
+    change.was_current = it != dirs_.end() && change.before && it->second.names.current(*change.before);
     return change;
 }
 
 // Names that take the changes stay as sure as they were, so that a run of creates, renames or
 // deletes in a large directory does not read it again each time.
-void HostNames::done(const DirChange& change, std::initializer_list<NameChange> changes) {
+void HostNames::done(DirChange& change, std::initializer_list<NameChange> changes) {
     auto it = dirs_.find(change.dir);
+    const KeptDir* at = change.dir == root_ ? root_dir_.get() : it != dirs_.end() ? it->second.kept.get() : nullptr;
+    struct stat ds;
+    if ((at ? fstat(at->fd(), &ds) : ::stat(change.dir.c_str(), &ds)) == 0) change.after = ds;
     if (it == dirs_.end()) return;
     Cached& c = it->second;
-    const KeptDir* at = change.dir == root_ ? root_dir_.get() : c.kept.get();
-    struct stat ds;
-    auto timed = [&] { return (at ? fstat(at->fd(), &ds) : ::stat(change.dir.c_str(), &ds)) == 0; };
-    if (!change.was_current || !timed() || !c.names.apply(changes, ds)) c.names = DirNames{};  // read on the next need
+    if (!change.was_current || !change.after || !c.names.apply(changes, *change.after)) c.names = DirNames{};  // read on the next need
 }
 
 }  // namespace pc

@@ -51,6 +51,7 @@ struct Place {
 struct DirChange {
     std::string dir;           // the directory's host path
     bool was_current = false;  // its names were of its time then, so that they may take the change
+    std::optional<struct stat> before, after;  // the directory's stat before and after the change
 };
 
 class HostNames {
@@ -68,6 +69,13 @@ public:
     // The names of the directory a search found at dir, read again unless they are sure, and the
     // directory as the calls on its entries reach it (at); null when the directory is gone.
     DirNames* sure_names(const Place& dir, HostDir& at);
+    // The same for a directory reached before (at, from sure_names), by its descriptor: its time
+    // taken through it rather than by finding it again. Null, and the directory must be found
+    // again, when the drive keeps another directory for its path by now.
+    DirNames* sure_names(HostDir& at);
+    // Those names as they are, without looking at the directory: null unless the drive still
+    // keeps the directory for its path.
+    DirNames* kept_names(const HostDir& at);
 
     // What looking at one host entry showed.
     enum class Seen { absent, hidden, admitted };
@@ -79,7 +87,7 @@ public:
     // An own change to directory dir: begun before the host call, done after it succeeded. The
     // names of a directory that were current take the changes and its new time.
     DirChange begin_change(const HostDir& dir);
-    void done(const DirChange& change, std::initializer_list<NameChange> changes);
+    void done(DirChange& change, std::initializer_list<NameChange> changes);
 
     // How many times a directory's names were read from the host.
     uint64_t reads() const { return reads_; }

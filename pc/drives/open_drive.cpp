@@ -26,12 +26,19 @@ std::unique_ptr<Drive> open_diskette(const DriveSlot& slot, const std::string& h
 
 }  // namespace
 
+std::unique_ptr<Drive> open_host_folder(const std::string& folder, uint64_t capacity, uint32_t cluster,
+                                        const std::string& label) {
+    Kernel* k = machine().kernel;
+    UsageTables usage{};
+    if (k) usage = {k->folder_usage, USAGE_FOLDERS, k->usage_dirs, USAGE_DIRS};
+    return std::make_unique<HostFolder>(folder, capacity, cluster, label, DisketteRules{}, k ? &usage : nullptr);
+}
+
 std::unique_ptr<Drive> open_drive(const DriveSlot& slot) {
     std::string host = slot_text(slot.host);
     switch (slot.kind) {
     case DriveKind::folder:
-        return std::make_unique<HostFolder>(host, uint64_t(slot.capacity_kb) * 1024, slot.cluster,
-                                            slot_text(slot.label));
+        return open_host_folder(host, uint64_t(slot.capacity_kb) * 1024, slot.cluster, slot_text(slot.label));
     case DriveKind::floppy:
         if (host.empty()) return std::make_unique<NoDiskette>(deverr::NOT_READY);
         return open_diskette(slot, host);

@@ -1,7 +1,9 @@
 // The back-end of a drive letter, from what the kernel's drive table says of it, and the drive a
 // letter is to DOS's services: that back-end, opened again whenever the letter's slot changes.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "pc/drives/drive.h"
 #include "pc/kernel.h"
@@ -23,6 +25,10 @@ public:
     void forget() { opened_.reset(); }
 
     Status list(const DosPath& dir, std::vector<DirEntry>& out) override { return now().list(dir, out); }
+    Status next_entry(const DosPath& dir, EntryPlace& place, const std::function<bool(const std::string&)>& wanted,
+                      DirEntry& out) override {
+        return now().next_entry(dir, place, wanted, out);
+    }
     Status stat(const DosPath& path, DirEntry& out) override { return now().stat(path, out); }
     Status open(const DosPath& path, OpenFor how, std::unique_ptr<File>& out) override { return now().open(path, how, out); }
     Status create(const DosPath& path, uint8_t attributes, std::unique_ptr<File>& out) override {
@@ -37,13 +43,18 @@ public:
     Status label(std::string& out) override { return now().label(out); }
     std::unique_ptr<File> adopt(int host_fd) override { return now().adopt(host_fd); }
 
+    // The back-end for what the slot holds now.
+    Drive& now();
+
 private:
     DriveSlot* slot_ = nullptr;
     std::unique_ptr<Drive> opened_;
     uint32_t generation_ = 0;
-
-    // The back-end for what the slot holds now.
-    Drive& now();
 };
+
+// A hard disk or network volume on a host folder, with what its folder holds kept as the
+// machine's figure, which every program shares.
+std::unique_ptr<Drive> open_host_folder(const std::string& folder, uint64_t capacity, uint32_t cluster,
+                                        const std::string& label);
 
 }  // namespace pc

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "pc/dos/paths.h"
-#include "pc/drives/host_folder.h"
+#include "pc/drives/open_drive.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -58,8 +58,7 @@ const VolumeSlot* netware_volume(int number) {
 }
 
 std::unique_ptr<Drive> volume_drive(const VolumeSlot& volume) {
-    return std::make_unique<HostFolder>(slot_text(volume.host), uint64_t(volume.blocks) * NETWARE_BLOCK,
-                                        NETWARE_BLOCK, "");
+    return open_host_folder(slot_text(volume.host), uint64_t(volume.blocks) * NETWARE_BLOCK, NETWARE_BLOCK, "");
 }
 
 const DirectoryHandle* directory_handle(uint8_t n, int* drive) {

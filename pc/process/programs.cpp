@@ -175,10 +175,13 @@ void set_default_handles(ProcessSlot& slot) {
     for (int h = 0; h < HANDLES; ++h) {
         slot.handles[h] = {};
         slot.handles[h].host_fd = -1;
+        slot.handles[h].system_file = NO_SYSTEM_FILE;
     }
-    for (int h = 0; h < 3; ++h) slot.handles[h].device = 1;  // CON
-    slot.handles[3].device = 2;                                 // AUX and PRN: nothing attached
-    slot.handles[4].device = 2;
+    // CON for standard input, output and error, which share its entry of the system file table;
+    // AUX and PRN after it, with nothing attached.
+    for (int h = 0; h < 3; ++h) slot.handles[h].device = 1, slot.handles[h].system_file = 0;
+    slot.handles[3].device = 2, slot.handles[3].system_file = 1;
+    slot.handles[4].device = 2, slot.handles[4].system_file = 2;
 }
 
 int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir, int console_fd, int lock_fd) {

@@ -221,3 +221,51 @@ TEST(Speaker, BeepAndToneAreEvents) {
     EXPECT_EQ(con.events, (std::vector<std::string>{"beep", "tone 880 9", "tone 1200 0.3", "beep"}));
     EXPECT_EQ(cursor(), std::make_pair(0, 0));
 }
+
+// A run of output that scrolls many times (TYPE of a long file) goes on in a copy of the screen:
+// it must leave the screen, its attributes and the cursor as the same characters written one by
+// one do.
+TEST(Teletype, ARunThatScrollsManyTimesLeavesWhatOneCharacterAtATimeLeaves) {
+    TestMachine m;
+    m.boot_here();
+    std::string text;
+    for (int i = 0; i < 70; ++i) {
+        text += "line " + std::to_string(i);
+        if (i % 7 == 0) text += std::string(100, char('a' + i % 26));  // wraps onto the next row
+        if (i % 5 == 0) text += "\tx\b\by";
+        text += i % 3 ? "\r\n" : "\n";
+    }
+    text += "\rlast";
+    uint8_t* screen = pc::machine().mem.ptr(video_seg(), 0);
+    auto start = [&] {
+        fill_rows();
+        for (int row = 0; row < 25; ++row) screen[(row * 80 + 3) * 2 + 1] = uint8_t(0x10 + row);
+        set_cursor(20, 3);
+    };
+    start();
+    for (char c : text) pc::tty_write(reinterpret_cast<const uint8_t*>(&c), 1, true);
+    std::string one_by_one(reinterpret_cast<const char*>(screen), 4000);
+    auto cursor_one_by_one = cursor();
+
+    start();
+    pc::tty_write(reinterpret_cast<const uint8_t*>(text.data()), text.size(), true);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(screen), 4000), one_by_one);
+    EXPECT_EQ(cursor(), cursor_one_by_one);
+    auto rows = screen_rows();
+    EXPECT_EQ(rows[24], "last");
+    EXPECT_EQ(rows[23], "line 69");
+    EXPECT_EQ(rows[22], "line 68");
+}
+
+TEST(Teletype, ATabIsAGlyphToTheBiosAndBlanksToDos) {
+    TestMachine m;
+    m.boot_here();
+    pc::tty_out('\t');
+    EXPECT_EQ(cursor(), std::make_pair(0, 1));
+    EXPECT_EQ(pc::machine().mem.read8(video_seg(), 0), 0x09);
+    set_cursor(1, 78);
+    const uint8_t tab = '\t';
+    pc::tty_write(&tab, 1, true);  // to column 80, which is the next row's first
+    EXPECT_EQ(cursor(), std::make_pair(2, 0));
+    EXPECT_EQ(screen_rows()[1], "");
+}

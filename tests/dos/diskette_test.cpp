@@ -85,3 +85,54 @@ TEST_F(Diskette, FreeSpaceOfA360KDiskette) {
 
 }  // namespace
 }  // namespace dos_test
+
+namespace dos_test {
+namespace {
+
+// A diskette's root directory holds as many entries as its type has, the volume label one of
+// them: a create or a make-directory in a full root is refused (5), as DOS 3.3 refuses it, where
+// a subdirectory still takes more.
+TEST(DisketteRoot, AFullRootRefusesANewEntry) {
+    struct Case {
+        const char* type;
+        const char* label;
+        int entries;  // the root's, the label included
+    } cases[] = {{"360K", "FULL", 112}, {"720K", "", 112}, {"1.2M", "", 224}, {"1.44M", "A LABEL", 224}};
+    for (const Case& c : cases) {
+        testing_support::TestMachine m(testing_support::config_with("# disk = \"diskettes/kit\"", "disk = \"diskettes/kit\""));
+        testing_support::Diskette d{.label = c.label, .type = c.type};
+        int files = c.entries - (c.label[0] ? 1 : 0) - 2;  // SUB, and one place left
+        for (int i = 0; i < files; ++i) d.files["F" + std::to_string(i) + ".DAT"] = "x";
+        d.files["SUB/IN.DAT"] = "x";
+        m.diskette("diskettes/kit", d);
+        m.boot_here();
+        auto call = [](uint16_t ax, const std::string& name) { return dos_calls::error_of(dos_calls::named(ax, name)); };
+        auto rename = [](const std::string& from, const std::string& to) {
+            dos_calls::mem().write_asciiz(pc::DATA_SEGMENT, dos_calls::NAME2_AT, to);
+            dos_calls::mem().write_asciiz(pc::DATA_SEGMENT, dos_calls::NAME_AT, from);
+            pc::Regs r;
+            r.ax = 0x5600;
+            r.ds = r.es = pc::DATA_SEGMENT;
+            r.dx = dos_calls::NAME_AT;
+            r.di = dos_calls::NAME2_AT;
+            return dos_calls::error_of(dos_calls::dos(r));
+        };
+        ASSERT_EQ(call(0x3C00, "A:\\LAST.DAT"), 0) << c.type << ": the last place";
+        EXPECT_EQ(call(0x3C00, "A:\\ONE.MOR"), doserr::ACCESS_DENIED) << c.type;
+        EXPECT_EQ(call(0x5B00, "A:\\ONE.MOR"), doserr::ACCESS_DENIED) << c.type;
+        EXPECT_EQ(call(0x3900, "A:\\NEWDIR"), doserr::ACCESS_DENIED) << c.type;
+        EXPECT_FALSE(testing_support::exists(m.path("diskettes/kit/ONE.MOR"))) << c.type;
+        EXPECT_FALSE(testing_support::exists(m.path("diskettes/kit/NEWDIR"))) << c.type;
+        EXPECT_EQ(call(0x3C00, "A:\\LAST.DAT"), 0) << c.type << ": a file there is written over in its place";
+        EXPECT_EQ(call(0x3C00, "A:\\SUB\\MORE.DAT"), 0) << c.type << ": a subdirectory grows";
+        // A move into the full root needs a new entry there; a rename in the root does not.
+        EXPECT_EQ(rename("A:\\SUB\\MORE.DAT", "A:\\MORE.DAT"), doserr::ACCESS_DENIED) << c.type;
+        EXPECT_EQ(rename("A:\\LAST.DAT", "A:\\RENAMED.DAT"), 0) << c.type;
+        // A place freed is taken again.
+        EXPECT_EQ(call(0x4100, "A:\\F0.DAT"), 0) << c.type;
+        EXPECT_EQ(call(0x3900, "A:\\NEWDIR"), 0) << c.type;
+    }
+}
+
+}  // namespace
+}  // namespace dos_test

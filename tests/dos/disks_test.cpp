@@ -1,7 +1,10 @@
 // Drives as a whole (current drive, transfer area, free space, verify), the dispatch of int 21h,
 // and device errors of an empty floppy drive through the program's int 24h handler.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "pc/drives/host_folder.h"
 #include "pc/machine.h"
 #include "tests/dos/services_fixture.h"
 
@@ -53,6 +56,31 @@ TEST_F(Disks, FreeSpace) {
     EXPECT_EQ(ah(0x36, 0, 0).r.cx * ah(0x36, 0, 0).r.ax, 2048) << "DL = 0 is the current drive";
     EXPECT_EQ(ah(0x36, 0, 17).r.ax, 0xFFFF) << "Q: does not exist";
     EXPECT_EQ(ah(0x36, 0, 27).r.ax, 0xFFFF);
+}
+
+// What C: holds is measured once and then kept, machine-wide and from boot to boot, while its
+// directories show no change by someone else: files copied into the drive's folder between two
+// runs count at the next boot.
+TEST_F(Disks, FreeSpaceIsKeptFromBootToBootAndCountsWhatWasCopiedIn) {
+    auto free_c = [&] {
+        Result c = ah(0x36, 0, 3);
+        return uint64_t(c.r.ax) * c.r.cx * c.r.bx;
+    };
+    auto c_drive = [] { return dynamic_cast<pc::HostFolder*>(&pc::machine().drive(2)->now()); };
+    uint64_t first = free_c();
+    make_file("C:\\RUN1.DAT", std::string(5000, 'x'));  // three clusters of 2048
+    EXPECT_EQ(free_c(), first - 3 * 2048);
+
+    m.boot_here();
+    EXPECT_EQ(free_c(), first - 3 * 2048);
+    ASSERT_TRUE(c_drive());
+    EXPECT_EQ(c_drive()->usage_measures(), 0u) << "the figure came over from the last boot";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    testing_support::write_file(host("COPIED/IN.DAT"), std::string(4096, 'c'));  // a directory and two clusters
+    m.boot_here();
+    EXPECT_EQ(free_c(), first - 6 * 2048);
+    EXPECT_EQ(c_drive()->usage_measures(), 1u);
 }
 
 TEST_F(Disks, VerifyFlag) {

@@ -1,7 +1,10 @@
 // Find first and next: wildcards, the attribute mask, volume labels, "." and "..", the record in the
-// transfer area, and searches that outlive their snapshot.
+// transfer area, which holds the whole search: searches side by side, records copied away and put
+// back, and searches of a directory that changes under them.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "pc/machine.h"
 #include "tests/dos/services_fixture.h"
@@ -125,6 +128,8 @@ TEST_F(Find, NoMatchMissingPathAndTheEnd) {
     EXPECT_EQ(find_first("C:\\NODIR\\ONE.DAT", 0x3F).error(), doserr::PATH_NOT_FOUND);
     EXPECT_EQ(find_first("C:\\D\\ONE.DAT\\*.*", 0).error(), doserr::PATH_NOT_FOUND) << "a file is no directory";
     EXPECT_EQ(find_first("Q:\\*.*", 0).error(), doserr::PATH_NOT_FOUND);
+    EXPECT_EQ(find_first("C:\\NODIR\\*.*", pc::attr::VOLUME).error(), doserr::PATH_NOT_FOUND) << "the label alone";
+    EXPECT_EQ(find_first("C:\\D\\*.*", pc::attr::VOLUME).error(), doserr::FILE_NOT_FOUND);
     ASSERT_TRUE(find_first("C:\\D\\*.*", 0).ok());
     EXPECT_EQ(find_next().error(), doserr::NO_MORE_FILES);
     EXPECT_EQ(find_next().error(), doserr::NO_MORE_FILES) << "and stays at its end";
@@ -185,7 +190,7 @@ TEST_F(Find, ARecordCopiedAwayAndPutBackGoesOn) {
     EXPECT_EQ(sorted(walk), Names({"F0.DAT", "F1.DAT", "F2.DAT", "F3.DAT", "F4.DAT"}));
 }
 
-TEST_F(Find, ASearchWhoseSnapshotWasTakenGoesOnAtItsIndex) {
+TEST_F(Find, ASearchGoesOnWhateverSearchesRanMeanwhile) {
     for (int i = 0; i < 6; ++i) write_file(host("BIG/F" + std::to_string(i) + ".DAT"), "x");
     for (int i = 0; i < 3; ++i) write_file(host("SMALL/S" + std::to_string(i) + ".DAT"), "x");
     Names first_walk = find_all("C:\\BIG\\*.*", 0);
@@ -200,6 +205,110 @@ TEST_F(Find, ASearchWhoseSnapshotWasTakenGoesOnAtItsIndex) {
     Names rest;
     while (find_next().ok()) rest.push_back(found().name);
     EXPECT_EQ(rest, Names(first_walk.begin() + 2, first_walk.end()));
+}
+
+// What the kit's FIND.NEXT does at every step while other searches run: the record copied away,
+// searches of other directories and of exact names, the record put back; every other step from
+// a copy in another place of memory, as the record is the search.
+TEST_F(Find, EveryStepBetweenOtherSearchesGivesTheWalkUninterrupted) {
+    for (int i = 0; i < 40; ++i) write_file(host("W/F" + std::to_string(100 + i) + ".DAT"), "x");
+    for (int i = 0; i < 3; ++i) write_file(host("O/S" + std::to_string(i) + ".DAT"), "x");
+    Names alone = find_all("C:\\W\\*.DAT", 0);
+    ASSERT_EQ(alone.size(), 40u);
+
+    constexpr uint16_t ELSEWHERE = 0x0600;
+    auto transfer_area = [&](uint16_t at) {
+        pc::Regs r;
+        r.ax = 0x1A00;
+        r.ds = DATA_SEGMENT;
+        r.dx = at;
+        call(r);
+    };
+    Names walk;
+    uint8_t copy[43];
+    for (Result r = find_first("C:\\W\\*.DAT", 0); r.ok();) {
+        walk.push_back(found().name);
+        mem().read(DATA_SEGMENT, DTA_AT, copy, 43);
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(named(0x4E00, "C:\\O\\*.*", 0x16).ok());
+            ASSERT_TRUE(named(0x4E00, "C:\\W\\" + walk.back(), 0).ok());
+        }
+        uint16_t at = walk.size() % 2 ? ELSEWHERE : DTA_AT;
+        mem().write(DATA_SEGMENT, at, copy, 43);
+        transfer_area(at);
+        r = find_next();
+        mem().read(DATA_SEGMENT, at, copy, 43);
+        mem().write(DATA_SEGMENT, DTA_AT, copy, 43);
+        transfer_area(DTA_AT);
+    }
+    EXPECT_EQ(walk, alone);
+}
+
+// A program that deletes each file it finds, with other searches between, as DEL and the kit do.
+TEST_F(Find, DeletingEachFileFoundWithASearchBetweenDeletesThemAll) {
+    for (int i = 0; i < 1000; ++i) write_file(host("DEL/F" + std::to_string(10000 + i) + ".DAT"), "x");
+    int deleted = 0;
+    uint8_t copy[43];
+    for (Result r = find_first("C:\\DEL\\*.DAT", 0); r.ok(); r = find_next()) {
+        std::string name = "C:\\DEL\\" + found().name;
+        mem().read(DATA_SEGMENT, DTA_AT, copy, 43);
+        ASSERT_TRUE(named(0x4E00, name, 0).ok());
+        ASSERT_TRUE(named(0x4100, name).ok()) << name;
+        ++deleted;
+        mem().write(DATA_SEGMENT, DTA_AT, copy, 43);
+    }
+    EXPECT_EQ(deleted, 1000);
+    EXPECT_TRUE(fs::is_empty(host("DEL")));
+}
+
+// A directory that changes while a search walks it: the search goes on after the last name it
+// gave, finds what is there after it, and never what is gone.
+TEST_F(Find, ASearchOfAChangingDirectoryGoesOnAfterTheLastNameItGave) {
+    for (const char* f : {"B.DAT", "D.DAT", "F.DAT", "H.DAT", "K.DAT"}) write_file(host("CH/") + f, "x");
+    ASSERT_TRUE(find_first("C:\\CH\\*.DAT", 0).ok());
+    ASSERT_EQ(found().name, "B.DAT");
+    ASSERT_TRUE(find_next().ok());
+    ASSERT_EQ(found().name, "D.DAT");
+    uint8_t copy[43];
+    mem().read(DATA_SEGMENT, DTA_AT, copy, 43);
+    make_file("A.DAT", "");  // in C:\, not the directory searched
+    ASSERT_TRUE(rename("C:\\A.DAT", "C:\\CH\\C.DAT").ok());  // before the search's place
+    make_file("CH\\E.DAT", "new");                           // after it
+    ASSERT_TRUE(named(0x4100, "C:\\CH\\D.DAT").ok());         // the entry just found
+    ASSERT_TRUE(named(0x4100, "C:\\CH\\F.DAT").ok());         // one ahead
+    // Ahead, by someone else, a clock tick later: the folder's time tells of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    write_file(host("CH/J.DAT"), "by the host");
+    mem().write(DATA_SEGMENT, DTA_AT, copy, 43);
+    Names rest;
+    while (find_next().ok()) rest.push_back(found().name);
+    EXPECT_EQ(rest, Names({"E.DAT", "H.DAT", "J.DAT", "K.DAT"}));
+}
+
+// A walk's drive keeps what it saw of the entry it gave, for a lookup right after; a change made
+// since, by the program or by someone else a moment later, shows all the same.
+TEST_F(Find, AnExactFindAfterAStepSeesTheEntryAsItIsNow) {
+    write_file(host("W2/A.DAT"), "a");
+    write_file(host("W2/B.DAT"), "b");
+    ASSERT_TRUE(find_first("C:\\W2\\*.DAT", 0).ok());
+    ASSERT_EQ(found().name, "A.DAT");
+    EXPECT_EQ(found().size, 1u);
+    uint8_t copy[43];
+    mem().read(DATA_SEGMENT, DTA_AT, copy, 43);
+    ASSERT_TRUE(named(0x4E00, "C:\\W2\\A.DAT", 0).ok());
+    EXPECT_EQ(found().size, 1u);
+    uint16_t h = open("C:\\W2\\A.DAT", 2).r.ax;
+    write(h, "0123456789");
+    close(h);
+    ASSERT_TRUE(named(0x4E00, "C:\\W2\\A.DAT", 0).ok());
+    EXPECT_EQ(found().size, 10u) << "the program's own write";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    write_file(host("W2/A.DAT"), std::string(50, 'h'));
+    ASSERT_TRUE(named(0x4E00, "C:\\W2\\A.DAT", 0).ok());
+    EXPECT_EQ(found().size, 50u) << "someone else's, a moment later";
+    mem().write(DATA_SEGMENT, DTA_AT, copy, 43);
+    ASSERT_TRUE(find_next().ok());
+    EXPECT_EQ(found().name, "B.DAT");
 }
 
 TEST_F(Find, TheDirectorysOwnEntriesByName) {

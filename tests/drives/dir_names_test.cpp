@@ -34,7 +34,7 @@ struct DirNamesTest : ::testing::Test {
     }
     static std::vector<std::string> listed(DirNames& names) {
         std::vector<std::string> out;
-        for (const DirNames::Entry* e : names.listing()) out.push_back(e->first);
+        for (const DirNames::Entry& e : names.listing()) out.push_back(e.first);
         return out;
     }
 };

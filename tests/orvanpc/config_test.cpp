@@ -18,6 +18,7 @@ display = "mono"
 floppy_drives = 2
 equipment = 0x71
 free_memory = 300000
+files = 50
 clock = 1990-03-01T08:00:00
 [drive.C]
 folder = "drives/C"
@@ -53,6 +54,7 @@ shell = true
     EXPECT_EQ(c.floppy_drives, 2);
     EXPECT_EQ(c.equipment, 0x71);
     EXPECT_EQ(c.free_memory, 300000u);
+    EXPECT_EQ(c.files, 50);
     EXPECT_EQ(c.clock, "1990-03-01T08:00:00");
     ASSERT_EQ(c.drives.size(), 2u);
     EXPECT_EQ(c.drives[0].letter, 'C');
@@ -90,6 +92,7 @@ TEST(Config, TheDefaultMachine) {
     EXPECT_EQ(c.floppy_drives, 1);
     EXPECT_FALSE(c.equipment);
     EXPECT_EQ(c.free_memory, 400000u);
+    EXPECT_EQ(c.files, 20) << "as a CONFIG.SYS of the time set it";
     EXPECT_FALSE(c.clock);
     ASSERT_EQ(c.drives.size(), 1u);
     EXPECT_EQ(c.drives[0].folder, m.drive_c());
@@ -163,6 +166,9 @@ TEST(Config, FaultsNameTheFileLineAndReason) {
         {"[pc]\ndisplay = \"green\"\n", 2, "display must be \"colour\" or \"mono\""},
         {"[pc]\nequipment = 0x10000\n", 2, "equipment must be 0 to 65535"},
         {"[pc]\nfree_memory = 700000\n", 2, "free_memory must be 0 to 655360"},
+        {"[pc]\nfiles = 7\n", 2, "files must be 8 to 255, not 7"},
+        {"[pc]\nfiles = 256\n", 2, "files must be 8 to 255, not 256"},
+        {"[pc]\nfiles = \"50\"\n", 2, "files must be an integer, not a text"},
         {"[pc]\nclock = \"1990-13-01T08:00:00\"\n", 2, "is no date and time"},
         {"[pc]\nclock = \"yesterday\"\n", 2, "is no date and time"},
         {"[rb4]\ninterrupt = 89\n", 2, "interrupt must be 90 to 254, not 89"},

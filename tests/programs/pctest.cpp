@@ -16,6 +16,8 @@
 //   PCTEST BEEP                sounds the speaker (BEL through DOS 02h)
 //   PCTEST NAME                prints its own full name from behind the environment block
 //   PCTEST TONE hz ticks       sounds a tone of hz for ticks of the clock
+//   PCTEST OPEN FILE n         opens FILE up to n times (3Dh), keeping each open, and prints
+//                              "opened k" and DOS's error code when one failed
 //   PCTEST MAP D VOL:PATH      maps drive D to a NetWare directory (E2h 12h, base handle 0) and
 //                              prints "map CODE" with NetWare's completion code
 //   PCTEST FREE D              prints drive D's free space (36h) as "free AX BX CX DX"
@@ -160,6 +162,15 @@ int exec_child(const std::string& path, const std::string& tail, bool ask_return
     return 0;
 }
 
+int open_many(const std::string& name, int n) {
+    int opened = 0;
+    for (; opened < n; ++opened) {
+        Regs r = call21(named(0x3D00, name));
+        if (r.carry()) return print("opened " + std::to_string(opened) + ", error " + std::to_string(r.ax)), 0;
+    }
+    return print("opened " + std::to_string(opened)), 0;
+}
+
 int pctest_main() {
     std::string tail = pc::command_tail();
     std::vector<std::string> w = words(tail);
@@ -225,6 +236,7 @@ int pctest_main() {
         pc::tone(std::stoi(w[1]), std::stod(w[2]));
         return 0;
     }
+    if (verb == "OPEN" && w.size() > 2) return open_many(w[1], std::stoi(w[2]));
     if (verb == "MAP" && w.size() > 2) {
         std::string path = w[2];
         std::vector<uint8_t> request = {84, 0, 0x12, 0, uint8_t(w[1][0]), uint8_t(path.size())};

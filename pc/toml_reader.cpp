@@ -32,7 +32,6 @@ const char* type_name(toml::node_type t) {
     }
 }
 
-
 // The bytes of a regular file of at most TOML_FILE_MAX bytes. Opened without waiting, so that a
 // FIFO is refused rather than waited on; a device or folder is refused before it is read.
 std::string read_toml_text(const std::string& file, const std::string& unreadable) {
@@ -67,7 +66,6 @@ std::string read_toml_text(const std::string& file, const std::string& unreadabl
     if (!why.empty()) throw ConfigError(file, 0, why);
     return text;
 }
-
 
 // A scan of TOML text for how deep it nests, without parsing it: strings and comments passed
 // over, the parts of each key and table header counted, and the arrays and inline tables open.

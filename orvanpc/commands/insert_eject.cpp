@@ -60,7 +60,8 @@ void add_insert(CLI::App& orvanpc, Action& chosen) {
     auto w = std::make_shared<Words>();
     CLI::App* c = add_command(orvanpc, "insert", "puts a diskette into a floppy drive",
                               "The diskette is a diskette folder or an .img or .ima image. A running machine has it "
-                              "at once; one that is not running boots its next run with it.",
+                              "at once; one that is not running boots its next run with it. A diskette folder whose "
+                              ".diskette.toml does not read, or that holds the machine's state/, is refused (status 2).",
                               "  orvanpc insert -m machine A: machine/diskettes/kit");
     add_machine_option(*c, w->dir);
     c->add_option("DRIVE", w->drive, "the floppy drive, A: or B:")->required()->check(drive_letter())->type_name("");

@@ -58,7 +58,10 @@ void show_prompt() {
     PromptFacts facts;
     int drive = dos::current_drive();
     facts.drive = char('A' + drive);
-    if (prompt_text.find_first_of("pP") != std::string::npos && !drive_readable(drive))
+    bool shows_directory = false;
+    for (size_t i = 0; i + 1 < prompt_text.size(); ++i)
+        if (prompt_text[i] == '$') shows_directory |= (prompt_text[++i] | 0x20) == 'p';
+    if (shows_directory && !drive_readable(drive))
         facts.drive_and_directory = "Current drive is no longer valid";
     else if (!drive_and_directory(drive, facts.drive_and_directory))
         facts.drive_and_directory = std::string(1, facts.drive) + ":";

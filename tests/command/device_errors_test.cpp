@@ -93,7 +93,7 @@ TEST_F(DeviceErrors, ADriveChangeToAnEmptyDrive) {
     EXPECT_TRUE(o.last().contains("Abort, Retry, Fail?r\nA:\\>TYPE HELLO.TXT\nhello\n")) << o.last();
 
     // a prompt without $p does not read the drive, as DOS's does not
-    o = pc.session(typed({"PROMPT $n$g", "A:", "C:", "EXIT"}));
+    o = pc.session(typed({"PROMPT up$$p$n$g", "A:", "C:", "EXIT"}));
     ASSERT_EQ(o.status, 0) << o;
-    EXPECT_TRUE(o.last().contains("C>A:\n\nA>C:\n\nC>EXIT")) << o.last();
+    EXPECT_TRUE(o.last().contains("up$pC>A:\n\nup$pA>C:\n\nup$pC>EXIT")) << o.last();
 }

@@ -127,10 +127,20 @@ public:
         for (; next_ < script_.items.size() && script_.items[next_].kind != pc::ScriptItem::key; ++next_) {
             const pc::ScriptItem& item = script_.items[next_];
             switch (item.kind) {
-            case pc::ScriptItem::insert:
-                change_diskette(*run.machine.kernel, item.drive, diskette_host_path(run.config.folder, item.path));
-                run.record_event(std::string("insert ") + char('A' + item.drive) + ": " + item.path);
+            case pc::ScriptItem::insert: {
+                std::string host = diskette_host_path(run.config.folder, item.path);
+                std::string drive = std::string(1, char('A' + item.drive)) + ": " + item.path;
+                // a diskette that may not go in stays out, and the drive as it was; the run goes on
+                if (std::string why = refused_diskette(host, run.machine.state_dir); !why.empty()) {
+                    run.record_event("insert-refused " + drive + ": " + why);
+                    std::fprintf(stderr, "orvanpc: %s:%d: insert %s refused: %s\n", printable(script_.file).c_str(),
+                                 item.line, printable(drive).c_str(), printable(why).c_str());
+                    break;
+                }
+                change_diskette(*run.machine.kernel, item.drive, host);
+                run.record_event("insert " + drive);
                 break;
+            }
             case pc::ScriptItem::eject:
                 change_diskette(*run.machine.kernel, item.drive, "");
                 run.record_event(std::string("eject ") + char('A' + item.drive) + ":");

@@ -326,6 +326,25 @@ TEST(Terminal, DiskettesSwapWithHotkeysTheMenuAndOrvanpcInsert) {
               "insert A: diskettes/d2\ninsert B: diskettes/d3\neject A:\ninsert A: diskettes/d3\nkey F1\nkey ESC\nexit 4\n");
 }
 
+TEST(Terminal, ADisketteThatMayNotGoInIsRefusedWithItsReason) {
+    TerminalMachine m;
+    write_file(m.folder() + "/diskettes/bad/.diskette.toml", "type = \"2.88M\"\n");
+    write_file(m.folder() + "/diskettes/good/.diskette.toml", "label = \"\xC3\xA4rger\"\n");
+    TmuxTerminal t(m.run_line("disks", "--events " + m.file("events.txt")));
+    t.wait_for_text("KEYECHO disks");
+    t.keys({"S-F12"});
+    // a label the PC keeps in CP437 shows as it was written
+    EXPECT_TRUE(t.wait_for_text("Diskettes of the machine").contains("\xC3\xA4RGER"));  // ä is no letter a to z
+    t.keys({"Down", "Enter"});
+    Pane refused = t.wait_for_text("refused");
+    EXPECT_NE(refused.row(25).find("refused: diskettes/bad/.diskette.toml:1: type"), std::string::npos) << refused.row(25);
+    t.keys({"Escape"});
+    m.expect_terminal_given_back(t, "orvanpc exit 0");
+    EXPECT_EQ(read_file(m.file("events.txt")),
+              "insert-refused A: diskettes/bad: diskettes/bad/.diskette.toml:1: type \"2.88M\" is no diskette type "
+              "(360K, 720K, 1.2M or 1.44M)\nkey ESC\nexit 0\n");
+}
+
 TEST(Terminal, ASmallTerminalGetsAMessageUntilItIsEnlarged) {
     TerminalMachine m;
     TmuxTerminal t(m.run_line("resize"));

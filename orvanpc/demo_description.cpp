@@ -193,12 +193,7 @@ std::string padded(const std::string& name, std::string head, uint64_t size) {
 DemoDescription read_demo_description(const std::string& text, const std::string& file) {
     TomlReader r;
     r.file = file;
-    toml::table root;
-    try {
-        root = toml::parse(text, file);
-    } catch (const toml::parse_error& e) {
-        throw pc::ConfigError(file, int(e.source().begin.line), std::string(e.description()));
-    }
+    toml::table root = pc::parse_toml_text(text, file);
     DemoDescription d;
     for (auto&& [k, v] : root) {
         std::string key(k.str());

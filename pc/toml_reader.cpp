@@ -193,7 +193,10 @@ private:
 int toml_too_deep(const std::string& text, int most) { return NestingScan(text, most).fault_line(); }
 
 toml::table parse_toml_file(const std::string& file, const std::string& unreadable) {
-    std::string text = read_toml_text(file, unreadable);
+    return parse_toml_text(read_toml_text(file, unreadable), file);
+}
+
+toml::table parse_toml_text(const std::string& text, const std::string& file) {
     if (int line = toml_too_deep(text, TOML_NESTING_MAX))
         throw ConfigError(file, line, "nests tables, keys and arrays deeper than " + std::to_string(TOML_NESTING_MAX) + " levels");
     try {

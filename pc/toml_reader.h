@@ -21,6 +21,10 @@ constexpr int TOML_NESTING_MAX = 32;
 // file or does not parse (`unreadable` is the reason when it cannot be opened at all).
 toml::table parse_toml_file(const std::string& file, const std::string& unreadable);
 
+// Parses the text of a TOML file named `file` in messages, with the same nesting limit; a
+// ConfigError with the file, the line and the reason when it does not parse.
+toml::table parse_toml_text(const std::string& text, const std::string& file);
+
 // The line at which text nests deeper than `most` levels, 0 when it does not.
 int toml_too_deep(const std::string& text, int most);
 

@@ -1,7 +1,8 @@
 // `orvanpc snapshot` and `orvanpc restore` of a machine holding 200 MB of data (600 files of
 // varied sizes in folders on drives C: and D:), against `cp -a` of the same drive folders, in
 // one run. Every step starts with nothing left to write back (sync), so each measures its own
-// writing. TMPDIR chooses the file system (one with reflinks shows what they save).
+// writing. TMPDIR chooses the file system: on one with reflinks, cp -a uses them as well, and
+// `cp -a --reflink=never` shows what a copy of every byte takes there.
 #include <benchmark/benchmark.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -56,18 +57,24 @@ void check(benchmark::State& state, const RunResult& r, const char* what) {
     if (r.status != 0) state.SkipWithError((std::string(what) + " failed: " + r.err).c_str());
 }
 
-void BM_CopyA(benchmark::State& state) {
+// cp -a of the drive folders, with what else it is given ("--reflink=never": a copy of every
+// byte even where the file system has reflinks, which cp -a uses where it can).
+void copy_a(benchmark::State& state, std::vector<std::string> cp) {
     const std::string& m = machine();
     std::string copy = m + "/../cp-a";
+    cp.insert(cp.end(), {m + "/drives/C", m + "/drives/D", copy});
     for (auto _ : state) {
         fs::create_directories(copy);
-        check(state, run_host({"/bin/cp", "-a", m + "/drives/C", m + "/drives/D", copy}), "cp -a");
+        check(state, run_host(cp), "cp -a");
         state.PauseTiming();
         fs::remove_all(copy);
         sync();
         state.ResumeTiming();
     }
 }
+
+void BM_CopyA(benchmark::State& state) { copy_a(state, {"/bin/cp", "-a"}); }
+void BM_CopyANoReflinks(benchmark::State& state) { copy_a(state, {"/bin/cp", "-a", "--reflink=never"}); }
 
 void BM_Snapshot(benchmark::State& state) {
     const std::string& m = machine();
@@ -80,19 +87,17 @@ void BM_Snapshot(benchmark::State& state) {
     }
 }
 
-// The host's free blocks where the machine is.
-uint64_t free_blocks(const std::string& m) {
+// The host's free bytes where the machine is.
+uint64_t free_bytes(const std::string& m) {
     struct statvfs v;
-    return statvfs(m.c_str(), &v) == 0 ? uint64_t(v.f_bfree) : 0;
+    return statvfs(m.c_str(), &v) == 0 ? uint64_t(v.f_bfree) * v.f_frsize : 0;
 }
 
 // Waits until the blocks of what a restore replaced are free again (the process that holds them
-// has closed them), or 20 s have gone by: the next restore starts on a quiet host.
+// has closed them: the host has as much room as before, give or take a tenth of the data), or 20 s
+// have gone by, so that the next restore starts on a quiet host.
 void wait_for_space(const std::string& m, uint64_t before) {
-    for (int i = 0; i < 2000 && free_blocks(m) + (free_blocks(m) / 200) < before; ++i) {
-        sync();
-        usleep(10000);
-    }
+    for (int i = 0; i < 2000 && free_bytes(m) + TOTAL / 10 < before; ++i) usleep(10000);
     sync();
 }
 
@@ -101,8 +106,10 @@ void BM_Restore(benchmark::State& state) {
     const std::string& m = machine();
     check(state, orvanpc({"snapshot", "kept"}, m), "snapshot");
     sync();
-    uint64_t before = free_blocks(m);
     for (auto _ : state) {
+        state.PauseTiming();
+        uint64_t before = free_bytes(m);
+        state.ResumeTiming();
         check(state, orvanpc({"restore", "kept"}, m), "restore");
         state.PauseTiming();
         wait_for_space(m, before);
@@ -138,9 +145,12 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         double copy = times_["BM_CopyA/iterations:5/real_time"];
+        double full = times_["BM_CopyANoReflinks/iterations:5/real_time"];
         for (const char* b : {"Snapshot", "Restore"}) {
             double t = times_[std::string("BM_") + b + "/iterations:5/real_time"];
-            if (t > 0 && copy > 0) std::printf("%s of 200 MB / cp -a of the same folders: %.2f (at most 1.5 wanted)\n", b, t / copy);
+            if (t > 0 && copy > 0 && full > 0)
+                std::printf("%s of 200 MB / cp -a of the same folders: %.2f (at most 1.5 wanted); / cp -a "
+                            "--reflink=never: %.2f\n", b, t / copy, t / full);
         }
         double rm = times_["BM_RmRf/iterations:5/real_time"];
         if (rm > 0 && copy > 0)
@@ -155,6 +165,7 @@ private:
 }  // namespace
 
 BENCHMARK(BM_CopyA)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CopyANoReflinks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_RmRf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -5,7 +5,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -40,8 +39,14 @@ struct Fd {
     Fd& operator=(const Fd&) = delete;
 };
 
-// The names in the folder open as fd, but "." and "..".
-std::vector<std::string> names_in(int fd, const std::string& path) {
+// An entry of a folder, and its kind where the folder tells it (DT_REG, DT_DIR, ...; DT_UNKNOWN).
+struct Name {
+    std::string name;
+    unsigned char kind;
+};
+
+// The entries of the folder open as fd, but "." and "..".
+std::vector<Name> entries_in(int fd, const std::string& path) {
     int again = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* d = again >= 0 ? fdopendir(again) : nullptr;
     if (!d) {
@@ -49,10 +54,10 @@ std::vector<std::string> names_in(int fd, const std::string& path) {
         if (again >= 0) close(again);
         fail("cannot read the folder " + path, error);
     }
-    std::vector<std::string> names;
+    std::vector<Name> names;
     errno = 0;
     while (dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back({e->d_name, e->d_type});
         errno = 0;
     }
     int error = errno;
@@ -116,7 +121,7 @@ void copy_attributes(const AttributeCalls& calls, int from_fd, const std::string
 
 // The ways of copying a file's bytes, cheapest first; a copy falls to the next when the host
 // refuses one, and keeps to it for the files after.
-enum class Way { reflink, kernel_copy, send, read_write };
+enum class Way { reflink, kernel_copy, read_write };
 
 // Errors that mean the host has no such way here, rather than that the copy went wrong.
 bool refused_way(int error) {
@@ -131,8 +136,8 @@ public:
     // The folder open as from_fd (at from) into the new, empty folder to_fd (at to), whose path
     // from the copy's root is rel ("" for the root).
     void folder(int from_fd, const std::string& from, int to_fd, const std::string& to, const std::string& rel) {
-        for (const std::string& name : names_in(from_fd, from))
-            entry(from_fd, from + "/" + name, to_fd, to + "/" + name, rel.empty() ? name : rel + "/" + name, name);
+        for (const Name& n : entries_in(from_fd, from))
+            entry(from_fd, from + "/" + n.name, to_fd, to + "/" + n.name, rel.empty() ? n.name : rel + "/" + n.name, n.name);
     }
 
     // The folder's own attributes, mode and times, once what it holds is in place.
@@ -231,9 +236,6 @@ private:
             off_t in_at = done, out_at = done;
             if (way_ == Way::kernel_copy) {
                 n = copy_file_range(in, &in_at, out, &out_at, size_t(size - done), 0);
-            } else if (way_ == Way::send) {
-                if (lseek(out, done, SEEK_SET) < 0) fail("cannot write " + to, errno);
-                n = sendfile(out, in, &in_at, size_t(size - done));
             } else {
                 static thread_local std::vector<char> block(1 << 20);
                 n = pread(in, block.data(), std::min(block.size(), size_t(size - done)), done);
@@ -245,8 +247,8 @@ private:
                 }
             }
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && done == 0 && way_ != Way::read_write && refused_way(errno)) {
-                way_ = Way(int(way_) + 1);
+            if (n < 0 && done == 0 && way_ == Way::kernel_copy && refused_way(errno)) {
+                way_ = Way::read_write;
                 continue;
             }
             if (n < 0) fail("cannot copy " + from + " to " + to, errno);
@@ -267,18 +269,22 @@ struct Held {
 // all the same: another removal of the same tree may be at work.
 void remove_contents(int fd, const std::string& path, Held* held) {
     for (int round = 0;; ++round) {
-        std::vector<std::string> names = names_in(fd, path);
+        std::vector<Name> names = entries_in(fd, path);
         if (names.empty()) return;
-        for (const std::string& name : names) {
+        for (const auto& [name, kind] : names) {
             std::string at = path + "/" + name;
-            struct stat st;
-            if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) continue;
-                fail("cannot remove " + at, errno);
+            bool folder = kind == DT_DIR;
+            if (kind == DT_UNKNOWN) {
+                struct stat st;
+                if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno == ENOENT) continue;
+                    fail("cannot remove " + at, errno);
+                }
+                folder = S_ISDIR(st.st_mode);
             }
-            if (!S_ISDIR(st.st_mode)) {
+            if (!folder) {
                 int kept = -1;
-                if (held && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size > 0 && held->fds.size() < held->room)
+                if (held && (kind == DT_REG || kind == DT_UNKNOWN) && held->fds.size() < held->room)
                     kept = openat(fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
                 if (unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
                     int error = errno;

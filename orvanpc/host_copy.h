@@ -4,7 +4,7 @@
 // attributes (DOS's attributes live in user.DOSATTRIB); hard links within a copy stay hard links.
 // The bytes go the cheapest faithful way the host offers: a reflink (the copy shares the
 // original's blocks until either is written) where the file system has them, else a copy inside
-// the kernel, else reads and writes.
+// the kernel (which refuses one between file systems), else reads and writes.
 #pragma once
 #include <cstdint>
 #include <string>

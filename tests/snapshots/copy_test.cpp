@@ -95,8 +95,8 @@ TEST(Copy, ASocketIsRefusedAndNothingIsKept) {
 }
 
 TEST(Copy, AFolderOnAnotherFileSystem) {
-    // /dev/shm is a tmpfs: the snapshot's copy crosses file systems, where the kernel's own copy
-    // refuses and the next way takes over
+    // /dev/shm is a tmpfs: the snapshot's copy crosses file systems, where the kernel refuses
+    // both a reflink and its own copy, and reads and writes take over
     if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
     TempDir here;
     std::string shm = "/dev/shm/orvan-snapshot-test-" + std::to_string(getpid());

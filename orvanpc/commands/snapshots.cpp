@@ -1,5 +1,7 @@
 // `orvanpc snapshot [-m DIR] [--delete] NAME`, `orvanpc restore [-m DIR] NAME` and
 // `orvanpc snapshots [-m DIR]`: a way back from what a run did to the machine's drives.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -7,6 +9,7 @@
 #include "orvanpc/command_line.h"
 #include "orvanpc/machine_folder.h"
 #include "orvanpc/printable.h"
+#include "orvanpc/restore_journal.h"
 #include "orvanpc/snapshots.h"
 
 namespace orvanpc {
@@ -49,6 +52,9 @@ int restore(const Words& w) {
 
 int list(const Words& w) {
     std::vector<Snapshot> all = list_snapshots(w.dir);
+    if (access(machine_journal(w.dir).c_str(), F_OK) == 0)
+        std::fprintf(stderr, "orvanpc: note: a restore of the machine was cut short; its next run, snapshot or restore "
+                             "finishes it\n");
     if (all.empty()) {
         std::fprintf(stderr, "orvanpc: the machine %s has no snapshots\n", printable(w.dir).c_str());
         return EXIT_RAN;

@@ -46,6 +46,8 @@ TEST_P(KilledRestore, LeavesTheMachineAsBeforeOrAsTheSnapshot) {
     RunResult r = orvanpc_killed_at(c.step, {"restore", "kept"}, s.m.folder());
     ASSERT_EQ(r.status, KILLED) << r.err;
     EXPECT_TRUE(exists(s.m.path("state/restore-journal")));
+    RunResult list = s.m.orvanpc({"snapshots"});
+    EXPECT_NE(list.err.find("a restore of the machine was cut short"), std::string::npos) << list.err;
 
     std::string next = c.next;
     if (next == "run") {

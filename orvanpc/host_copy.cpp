@@ -259,7 +259,7 @@ private:
 };
 
 // Where a removal keeps the files it has unlinked open, so that the host frees their blocks only
-// when they are closed (none: at once), and how many it may keep.
+// when they are closed, and how many it may keep (those beyond are freed at once).
 struct Held {
     std::vector<int> fds;
     size_t room = 0;
@@ -267,7 +267,7 @@ struct Held {
 
 // Removes the entries of the folder open as fd, at path. Entries that vanish meanwhile are gone
 // all the same: another removal of the same tree may be at work.
-void remove_contents(int fd, const std::string& path, Held* held) {
+void remove_contents(int fd, const std::string& path, Held& held) {
     for (int round = 0;; ++round) {
         std::vector<Name> names = entries_in(fd, path);
         if (names.empty()) return;
@@ -284,14 +284,14 @@ void remove_contents(int fd, const std::string& path, Held* held) {
             }
             if (!folder) {
                 int kept = -1;
-                if (held && (kind == DT_REG || kind == DT_UNKNOWN) && held->fds.size() < held->room)
+                if ((kind == DT_REG || kind == DT_UNKNOWN) && held.fds.size() < held.room)
                     kept = openat(fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
                 if (unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
                     int error = errno;
                     if (kept >= 0) close(kept);
                     fail("cannot remove " + at, error);
                 }
-                if (kept >= 0) held->fds.push_back(kept);
+                if (kept >= 0) held.fds.push_back(kept);
                 continue;
             }
             // a folder: made open and writable, so that what it holds can go
@@ -306,7 +306,7 @@ void remove_contents(int fd, const std::string& path, Held* held) {
     }
 }
 
-void remove_path(const std::string& path, Held* held) {
+void remove_path(const std::string& path, Held& held) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return;
@@ -354,19 +354,17 @@ void copy_file(const std::string& from, const std::string& to, CopyCount& count)
     if (closed != 0) fail("cannot write " + to, errno);
 }
 
-void remove_tree(const std::string& path) { remove_path(path, nullptr); }
-
 void remove_behind(const std::vector<std::string>& paths) {
     Held held;
     struct rlimit files;
     if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 1 << 20);
+        files.rlim_cur = std::max(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 1 << 20));
         setrlimit(RLIMIT_NOFILE, &files);
         held.room = files.rlim_cur > 256 ? size_t(files.rlim_cur - 256) : 0;
     }
     try {
         for (const std::string& p : paths) {
-            remove_path(p, &held);
+            remove_path(p, held);
             kill_point("restore-removed");
         }
     } catch (...) {

@@ -26,16 +26,13 @@ void copy_folder(const std::string& from, const std::string& to, CopyCount& coun
 // Copies the regular file `from` to `to`, which must not exist, as copy_folder copies one.
 void copy_file(const std::string& from, const std::string& to, CopyCount& count);
 
-// Removes what path names, a whole folder tree with read-only folders in it too; nothing when it
-// does not exist. Throws Failure (status 1) when something stays.
-void remove_tree(const std::string& path);
-
-// Removes the paths as remove_tree does, but leaves the freeing of their files' blocks to a
-// process of its own that outlives this one and holds none of its descriptors: a host may take
-// far longer to free a tree's blocks than to copy it (a file system that discards freed blocks at
-// once), and the command that made them garbage need not wait for that. The names are gone when
-// it returns; the blocks follow as soon as that process has closed the files, which the host
-// does for it however it ends.
+// Removes what the paths name, whole folder trees with read-only folders in them too (nothing
+// for a path that is not there; a Failure, status 1, when something stays). The names are gone
+// when it returns, but the freeing of the files' blocks is left to a process of its own that
+// outlives this one and holds none of its descriptors (its locks above all): a host may take far
+// longer to free a tree's blocks than to copy it (a file system that discards freed blocks at
+// once), and the command that made them garbage need not wait for that. The blocks are free as
+// soon as that process has closed the files, which the host does for it however it ends.
 void remove_behind(const std::vector<std::string>& paths);
 
 }  // namespace orvanpc

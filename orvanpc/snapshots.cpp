@@ -61,9 +61,11 @@ void check_name(const std::string& name) {
 constexpr const char* UNFINISHED = ".unfinished-";
 
 void remove_unfinished(const std::string& store) {
+    std::vector<std::string> found;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(store, ec))
-        if (e.path().filename().string().rfind(UNFINISHED, 0) == 0) remove_tree(e.path().string());
+        if (e.path().filename().string().rfind(UNFINISHED, 0) == 0) found.push_back(e.path().string());
+    remove_behind(found);
 }
 
 // A folder a snapshot keeps, as the host has it.
@@ -217,7 +219,7 @@ Snapshot take_snapshot(const std::string& machine_dir, const std::string& name) 
         if (renameat2(AT_FDCWD, unfinished.c_str(), AT_FDCWD, whole.c_str(), RENAME_NOREPLACE) != 0)
             throw Failure(EXIT_CANNOT_RUN, "cannot name the snapshot " + whole + ": " + std::strerror(errno));
     } catch (...) {
-        remove_tree(unfinished);
+        remove_behind({unfinished});
         throw;
     }
     return s;

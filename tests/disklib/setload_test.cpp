@@ -395,3 +395,67 @@ TEST_F(NetworkVolume, AVolumeWithoutFreeSpaceNeedsOneHundredDirectoryEntries) {
     EXPECT_TRUE(enough.last().shows(20, 1, "LOADSET 0 0 2")) << "the right diskette taken\n" << enough.last();
     EXPECT_EQ(testing_support::read_file(m.path("server/SYS/ORVAN/GLLIB.OVL")), whole_set("GL", "PGMS")["GLLIB.OVL"]);
 }
+
+// A device error while the identity file is read is told as one, and the diskette is asked for
+// again; on a diskette taken without a request, it ends the load with a code that is not 0.
+TEST_F(SetLoad, ADeviceErrorOnTheIdentityFileIsToldAsOne) {
+    make_sets();
+    make_sets({"damaged:GL:2:QPPLUS.ID", "damaged:PB:1:QPPLUS.ID"}, "faulty");
+    Outcome asked = m.run("DISKTEST BOX + LOADSET A:\\PGMS\\*.* C:\\ORVAN 7",
+                          insert("GL", 1) + "ENTER " + insert("GL", 2, "faulty") +
+                              "ENTER {expect 25 \"Error  4 has occurred (CRC error).  Press <Esc>.\"} ENTER "
+                              "{expect 25 \"General Ledger diskette #2 is loaded.\"} " +
+                              insert("GL", 2) + "ENTER");
+    ASSERT_EQ(asked.status, 0) << asked;
+    EXPECT_TRUE(asked.last().shows(20, 1, "LOADSET 0 0 2")) << asked.last();
+    EXPECT_EQ(differing(loaded(), whole_set("GL", "PGMS")), NONE);
+
+    ASSERT_EQ(m.orvanpc({"insert", "A:", m.path("faulty/PB/DISK1")}).status, 0) << "in the drive when the machine starts";
+    Outcome in_drive = m.run("DISKTEST BOX + LOADSET A:\\PGMS\\*.* C:\\ORVAN 1 DISKIN",
+                             "{expect 25 \"Error  4 has occurred (CRC error).\"} ENTER "
+                                                         "{expect 23 \"(RC = 4   IORC = 4)\"} ENTER");
+    ASSERT_EQ(in_drive.status, 0) << in_drive;
+    EXPECT_TRUE(in_drive.last().shows(20, 1, "LOADSET 4 4 0")) << "not a load that copied the set\n" << in_drive.last();
+}
+
+// The copy buffer: SET.BUFSIZE, at most 30000 bytes; where little memory is free, what is free
+// less 1024; below 128 bytes, or without a source pattern, no load (-12). Esc after the first
+// block shows the size: the part copied is one buffer.
+TEST_F(SetLoad, TheCopyBufferFollowsTheRequestAndTheFreeMemory) {
+    make_sets();
+    struct Case {
+        std::string free_memory, words;
+        size_t copied;  // 0: refused with -12
+    } cases[] = {
+        {"400000", "BUF=32000", 30000}, {"400000", "BUF=2000", 2000}, {"10000", "", 8976},
+        {"400000", "BUF=127", 0},       {"1100", "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string what = "free " + c.free_memory + " " + c.words;
+        m.write_toml(testing_support::config_with("free_memory = 400000", "free_memory = " + c.free_memory));
+        fs::remove_all(m.host("C:\\ORVAN"));
+        fs::create_directories(m.host("C:\\ORVAN"));
+        std::string keys = c.copied ? insert("GL", 1) + "ENTER {typeahead ESC}" : "{expect 25 \"Internal error.\"} ENTER";
+        Outcome r = m.run("DISKTEST BOX + LOADSET A:\\PGMS\\*.* C:\\ORVAN 7 " + c.words, keys);
+        ASSERT_EQ(r.status, 0) << what << "\n" << r;
+        if (!c.copied) {
+            EXPECT_TRUE(r.last().shows(23, 1, "(RC =-12 ")) << what << "\n" << r.last();
+            continue;
+        }
+        std::vector<std::string> copied = m.list("C:\\ORVAN");
+        ASSERT_EQ(copied.size(), 1u) << what;
+        EXPECT_EQ(m.read("C:\\ORVAN\\" + copied[0]).size(), c.copied) << what;
+    }
+    Outcome none = m.run("DISKTEST LOADSET - C:\\ORVAN 7", "{expect 23 \"(RC =-12 \"} ENTER");
+    EXPECT_EQ(none.status, 0) << none;
+}
+
+// A destination without a drive is on DOS's current drive, and the lists and messages name it.
+TEST_F(SetLoad, ADestinationWithoutADriveIsOnTheCurrentDrive) {
+    make_sets();
+    Outcome r = m.run("DISKTEST BOX + LOADSET A:\\PGMS\\*.* \\ORVAN 7 PGM=C:\\ORVAN\\",
+                      insert("GL", 1) + "ENTER " + insert("GL", 2) + "ENTER");
+    ASSERT_EQ(r.status, 0) << r;
+    EXPECT_TRUE(r.last().shows(20, 1, "LOADSET 0 0 2")) << r.last();
+    EXPECT_EQ(differing(loaded(), whole_set("GL", "PGMS")), NONE);
+}

@@ -21,9 +21,9 @@
 //   LOADFAIL rc iorc [SPACE|DIRENT]   the load-failure report of RC and IORC, with SPACE.SHORT or
 //                             DIRENT.SHORT set
 //   BOX                       BOX.OPEN
-//   LOADSET SRC DEST m [WORD ...]   LOAD.SET of the pattern SRC into DEST for module m of the
-//                             module table (its name the set's name), the buffer 15360, FLOPPY$ the
-//                             drive of SRC, PGM.DIR$ DEST with a "\" after it; then, as the callers
+//   LOADSET SRC DEST m [WORD ...]   LOAD.SET of the pattern SRC ("-" for none) into DEST for module
+//                             m of the module table (its name the set's name), the buffer 15360,
+//                             FLOPPY$ the drive of SRC, PGM.DIR$ DEST with a "\" after it; then, as the callers
 //                             do, the load-failure report when RC is not 0. Words: DISKIN, PGMS,
 //                             HICAP (the flags), MU (multi-user), KEEP (KEEP.ATTR), BUF=n
 //                             (SET.BUFSIZE), PGM=DIR (PGM.DIR$). Row 20 shows "LOADSET rc iorc
@@ -96,7 +96,7 @@ int16_t transfer(int16_t handle, int16_t operation, std::string& buffer, int16_t
 
 // The set-copy request of module m's set: its name, and the floppy drive of the pattern.
 void set_request(const std::string& pattern, int16_t m) {
-    disk.SET_SRC = pattern;
+    disk.SET_SRC = pattern == "-" ? "" : pattern;
     disk.FLOPPY = UCASE(pattern.substr(0, 2));
     disk.SRC = disk.FLOPPY;
     disk.SET_MOD = m;

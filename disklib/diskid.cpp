@@ -6,7 +6,6 @@
 
 #include "common/basic.h"
 #include "common/console.h"
-#include "common/rtext.h"
 #include "common/screen.h"
 #include "common/startup.h"
 #include "disklib/diskerr.h"
@@ -28,7 +27,7 @@ constexpr int16_t NO_NUMBER = -32768;  // refused without a number, or just exch
 constexpr double ROOM_PER_CAPACITY = 1.25;
 constexpr int32_t DIRECTORY_ENTRIES_NEEDED = 100;
 
-void blank_row(int row) { LINE_SHOW(row, std::string(COLUMNS, ' ')); }
+void blank_row(int row) { write_repeated_at(row, 1, ' ', COLUMNS, current_attribute()); }
 
 // The text variable on row 25 in the current colours, a beep, the wait for Enter or Escape, then
 // row 25 blank in the screen colours.

@@ -5,7 +5,6 @@
 
 #include "common/basic.h"
 #include "common/console.h"
-#include "common/rtext.h"
 #include "common/screen.h"
 #include "common/startup.h"
 #include "disklib/diskvars.h"
@@ -25,7 +24,7 @@ constexpr char COPIED_CELL = '\xB0', TO_COPY_CELL = '\xB2';  // light and dark s
 constexpr uint8_t DIRECTORY_OR_LABEL = 0x18;
 constexpr size_t COPYING_TEXT_LONGEST = 52;
 
-void blank_row(int row) { LINE_SHOW(row, std::string(COLUMNS, ' ')); }
+void blank_row(int row) { write_repeated_at(row, 1, ' ', COLUMNS, current_attribute()); }
 
 // FILE.OPEN of name (a zero byte is put after it) into handle.
 int16_t open_file(int16_t mode, const std::string& name, int16_t& handle) {
@@ -112,8 +111,8 @@ void PROGRESS_BAR() {
     if (disk.COPY_SIZE < 1) return;
     int n = int(round_even(std::min<double>(BAR_CELLS, disk.COPY_DONE * BAR_CELLS / disk.COPY_SIZE)));
     alert_colours();
-    write_at(23, 2, std::string(size_t(n), COPIED_CELL) + std::string(size_t(BAR_CELLS - n), TO_COPY_CELL),
-             current_attribute());
+    write_repeated_at(23, 2, COPIED_CELL, n, current_attribute());
+    write_repeated_at(23, 2 + n, TO_COPY_CELL, BAR_CELLS - n, current_attribute());
     screen_colours();
 }
 

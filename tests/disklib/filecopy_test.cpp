@@ -78,8 +78,7 @@ protected:
     }
 
     // While the copy into destination (a DOS name) runs: the bar on row 23 as it stood each time a
-    // block was written and when the copy ended (each bar is drawn cell by cell), and every state
-    // row 24 went through.
+    // block was written and when the copy ended, and every state row 24 went through.
     void watch(const std::string& destination) {
         std::string host = m.host(destination);
         console->watching = [this, host] {
@@ -88,7 +87,7 @@ protected:
             if (error) size = 0;
             std::string now = row(23);
             if (size != written_) bars.push_back(bar_), written_ = size;
-            bool blanking = now != bar_ && now.compare(0, 2, "  ") == 0;
+            bool blanking = now != bar_ && (now.empty() || now.compare(0, 2, "  ") == 0);
             if (blanking && !ended_) bars.push_back(bar_), ended_ = true;
             bar_ = now;
             std::string line = row(24);

@@ -311,6 +311,31 @@ TEST_F(Copy, ADisketteTakenOutDuringACopyGivesMinusSixWithTheDeviceCode) {
     EXPECT_EQ(row(5).find("GLPOST"), std::string::npos) << "not listed";
 }
 
+TEST_F(Copy, ASourceThatCannotBeOpenedGivesMinusThree) {
+    diskette({{"GLPOST.EXE", "x"}});
+    lib.FILE_NAME = "GLGONE.EXE";
+    disk.ATTR = 0x20;
+    COPY_FILE();
+    EXPECT_EQ(lib.RC, -3);
+    EXPECT_EQ(lib.IORC, 258) << "file not found";
+    EXPECT_EQ(disk.SOURCE_HANDLE, 0);
+    EXPECT_EQ(disk.DEST_HANDLE, 0) << "the destination created for it is closed again";
+    EXPECT_EQ(disk.LIST_ROW, LIST_FIRST_ROW) << "not listed";
+}
+
+// DOS stores what fits on a full disk without an error: the copy is not whole, and says so.
+TEST_F(Copy, ADestinationThatFillsUpGivesMinusSeven) {
+    diskette({{"GLPOST.EXE", std::string(60000, 'g')}});
+    m.write("D:\\FILLER.DAT", std::string(10 * 1024 * 1024 - 40960, 'f'));  // D: holds 10M
+    m.write("D:\\ORVAN\\THERE.TXT", "");
+    disk.DEST = "D:";
+    copy("GLPOST.EXE");
+    EXPECT_EQ(lib.RC, -7);
+    EXPECT_EQ(disk.DEST_HANDLE, 0);
+    EXPECT_LT(m.read("D:\\ORVAN\\GLPOST.EXE").size(), 60000u);
+    EXPECT_EQ(disk.LIST_ROW, LIST_FIRST_ROW) << "not listed as copied";
+}
+
 TEST_F(List, FillsTheBoxThenScrollsItsInside) {
     BOX_OPEN();
     std::string frame_top = row(4), frame_bottom = row(19);

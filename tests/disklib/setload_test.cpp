@@ -459,3 +459,20 @@ TEST_F(SetLoad, ADestinationWithoutADriveIsOnTheCurrentDrive) {
     EXPECT_TRUE(r.last().shows(20, 1, "LOADSET 0 0 2")) << r.last();
     EXPECT_EQ(differing(loaded(), whole_set("GL", "PGMS")), NONE);
 }
+
+// The Conversion set on a high-capacity diskette, in the drive already: both copies (its PGMS
+// directory, then the floppy's current directory) run without a request and without reading
+// QPPLUS.ID, and each ends when the diskette has no more files.
+TEST_F(SetLoad, AHighCapacityDisketteIsReadWithoutItsIdentityFile) {
+    make_sets({"no-id:CV:1"});
+    ASSERT_EQ(diskettes("CV"), 1);
+    ASSERT_FALSE(fs::exists(diskette("CV", 1) + "/QPPLUS.ID"));
+    ASSERT_EQ(m.orvanpc({"insert", "A:", diskette("CV", 1)}).status, 0);
+    Outcome r = m.run("DISKTEST BOX + LOADSET A:\\PGMS\\*.* C:\\ORVAN 12 DISKIN HICAP + LOADSET A:*.* C:\\ORVAN 12 DISKIN HICAP");
+    ASSERT_EQ(r.status, 0) << "no key asked for\n" << r;
+    EXPECT_TRUE(r.last().shows(20, 1, "LOADSET 0 0 0  LOADSET 0 0 0")) << r.last();
+    std::map<std::string, std::string> want = whole_set("CV", "PGMS");
+    for (const auto& [name, bytes] : whole_set("CV", "")) want[name] = bytes;
+    EXPECT_TRUE(want.count("VERLIFT.EXE") && want.count("PKXARC.COM"));
+    EXPECT_EQ(differing(loaded(), want), NONE);
+}

@@ -68,8 +68,8 @@ void LOAD_SETUP() {
     disk.SRC_DIR = lib.TEXT;
 
     long size = std::min<long>(disk.SET_BUFSIZE, BUFFER_LARGEST);
-    long free = free_memory();
-    if (free <= BUFFER_LARGEST && free + FREE_KEPT < size) size = free - FREE_KEPT;
+    long available = free_memory();
+    if (available <= BUFFER_LARGEST && available + FREE_KEPT < size) size = available - FREE_KEPT;
     disk.BUF_SIZE = int16_t(std::max<long>(size, 0));
 
     lib.RC = 0;

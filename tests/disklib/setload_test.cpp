@@ -476,3 +476,17 @@ TEST_F(SetLoad, AHighCapacityDisketteIsReadWithoutItsIdentityFile) {
     EXPECT_TRUE(want.count("VERLIFT.EXE") && want.count("PKXARC.COM"));
     EXPECT_EQ(differing(loaded(), want), NONE);
 }
+
+// NEXT.DISK called by itself, as the program loading asks for a set's first diskette: with
+// DISK.IN it asks for nothing; each accepted diskette moves the name its identity file continues
+// into PART.FROM$ of the next, past the refused diskette between them.
+TEST_F(SetLoad, NextDiskAloneCarriesTheSplitFilesName) {
+    make_sets();
+    Outcome r = m.run("DISKTEST NEXTDISK A: 7 0 DISKIN + NEXTDISK A: 7 0 + NEXTDISK A: 7 1",
+                      insert("GL", 1) + "ENTER " + insert("PB", 1) + "ENTER {expect 25 \"This disk from a different set.\"} "
+                      "ENTER {expect 25 \"Remove this diskette and replace with #2\"} " + insert("GL", 2) + "ENTER");
+    ASSERT_EQ(r.status, 0) << r;
+    EXPECT_TRUE(r.last().shows(20, 1, "NEXTDISK 0 0 [] []  NEXTDISK 0 1 [] [GLLIB.OVL]  NEXTDISK 0 2 [GLLIB.OVL] []"))
+        << r.last();
+    EXPECT_EQ(r.count("key ENTER"), 4);
+}

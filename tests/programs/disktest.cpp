@@ -27,9 +27,10 @@
 //                             do, the load-failure report when RC is not 0. Words: DISKIN, PGMS,
 //                             HICAP (the flags), MU (multi-user), KEEP (KEEP.ATTR), BUF=n
 //                             (SET.BUFSIZE), PGM=DIR (PGM.DIR$). Row 20 shows "LOADSET rc iorc
-//                             diskno" for each load of the run, one after the other
-//   NEXTDISK D: m [n [DISKIN]]  NEXT.DISK of the set of module m, DISK.NO n (default 0)
-//                             "NEXTDISK rc iorc diskno partfrom partto" (each name in brackets)
+//                             diskno" after the results before it
+//   NEXTDISK D: m [n [DISKIN]]  NEXT.DISK of the set of module m with DISK.NO n (default 0); row
+//                             20 shows "NEXTDISK rc diskno [PART.FROM$] [PART.TO$]" after the
+//                             results before it. PART.TO$ is kept from the NEXTDISK before
 //
 // An unknown command prints "DISKTEST: unknown command WORD" and ends the program with
 // errorlevel 1.
@@ -116,7 +117,14 @@ std::string value_of(const std::vector<std::string>& words, const std::string& n
     return "";
 }
 
-std::string loads_done;  // row 20: the results of the loads so far
+std::string results;  // row 20: the results of the loads and diskette requests so far
+
+// A result on row 20, after those before it.
+void show_result(const std::string& result) {
+    results += (results.empty() ? "" : "  ") + result;
+    screen_colours();
+    LINE_SHOW(20, results);
+}
 
 void load_set(const std::vector<std::string>& w) {
     set_request(word(w, 1), number(w, 3));
@@ -130,10 +138,7 @@ void load_set(const std::vector<std::string>& w) {
     lib.MU = has_word(w, "MU") ? 1 : 0;
     LOAD_SET();
     disk.PGMS_PASS = FALSE;
-    loads_done += (loads_done.empty() ? "" : "  ") + std::string("LOADSET ") + n(lib.RC) + " " + n(lib.IORC) + " " +
-                  n(disk.DISK_NO);
-    screen_colours();
-    LINE_SHOW(20, loads_done);
+    show_result("LOADSET " + n(lib.RC) + " " + n(lib.IORC) + " " + n(disk.DISK_NO));
     if (lib.RC != 0) LOAD_FAILURE_REPORT();
 }
 
@@ -223,9 +228,7 @@ void run_command(const std::vector<std::string>& w) {
         disk.DISK_NO = number(w, 3);
         disk.DISK_IN = has_word(w, "DISKIN") ? TRUE : FALSE;
         NEXT_DISK();
-        LOCATE(20, 1);
-        PRINT_LINE("NEXTDISK " + n(lib.RC) + " " + n(lib.IORC) + " " + n(disk.DISK_NO) + " [" + disk.PART_FROM + "] [" +
-                   disk.PART_TO + "]");
+        show_result("NEXTDISK " + n(lib.RC) + " " + n(disk.DISK_NO) + " [" + disk.PART_FROM + "] [" + disk.PART_TO + "]");
     } else {
         PRINT_LINE("DISKTEST: unknown command " + word(w, 0));
         END(1);

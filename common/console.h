@@ -35,6 +35,8 @@ void PRINT_LINE(const std::string& text = "");
 void PRINT_NUMBER(long value);
 // Writes text at row, column in attribute without moving the cursor or scrolling; cut at column 80.
 void write_at(int row, int column, const std::string& text, uint8_t attribute);
+// Writes count copies of ch at row, column in attribute, the same way (one video BIOS call).
+void write_repeated_at(int row, int column, char ch, int count, uint8_t attribute);
 
 // BEEP.
 void BEEP();

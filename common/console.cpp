@@ -131,6 +131,8 @@ void write_repeated_at(int row, int column, char ch, int count, uint8_t attr) {
 
 void BEEP() { video(0x0E07); }
 
+void SOUND(int frequency, double duration) { pc::tone(frequency, duration); }
+
 void KEY(int n, const std::string& text) {
     if (n >= 1 && n <= 10) key_texts[size_t(n - 1)] = text;
 }

@@ -40,6 +40,9 @@ void write_repeated_at(int row, int column, char ch, int count, uint8_t attribut
 
 // BEEP.
 void BEEP();
+// SOUND frequency, duration: a tone of frequency Hz for duration clock ticks (18.2 a second; a
+// fraction of one too).
+void SOUND(int frequency, double duration);
 
 // KEY n, text: what function key n (1-10) types into line input.
 void KEY(int n, const std::string& text);

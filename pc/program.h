@@ -1,7 +1,8 @@
 // The PC as a DOS program may use it: its interrupts, its memory, its PSP (the command tail and
 // the environment), far addresses for handlers of its own, the chain record, and its start.
 // A program reaches everything else (files, searches, locks, drives, the screen) only through
-// the interrupts, as a DOS program does. The kit and the stand-ins include nothing else of the
+// the interrupts, as a DOS program does; its speaker's tone, which a DOS program makes through the
+// timer's ports, is a call of its own. The kit and the stand-ins include nothing else of the
 // PC beyond pc/regs.h and pc/memory.h.
 #pragma once
 #include <cstdint>
@@ -27,6 +28,13 @@ std::string command_tail();
 // the most: its strings, their closing zero and what DOS keeps after them.
 uint16_t environment_segment();
 uint16_t environment_size();
+
+// The speaker's tone: hz for ticks of the clock (1/18.2 s, a fraction of one too, as BASIC's SOUND
+// takes it). A program makes it by setting the timer's channel 2 to the pitch and opening the
+// speaker's gate for the length; the PC keeps no I/O ports, so it is this one call. The PC has
+// no sound of its own either: the tone is an event of the run ("tone 1200 0.3"), which a
+// front-end may sound and a test may count.
+void tone(int hz, double ticks);
 
 // Code of the program's own that an interrupt vector may point at: a critical-error handler, a
 // resident service.

@@ -33,13 +33,17 @@ std::string device_description(int16_t code) {
 }
 
 // The explanation of a failed load's RC: the rules in this order, the last that matches wins.
-std::string load_explanation(int16_t rc) {
+std::string load_explanation(int16_t rc, int16_t iorc) {
     std::string text = "*ERROR*";
     if (rc == -1) text = "Unable to locate " + disk.SET_SRC + ".";
     if (rc == -3 || rc == -4) text = "Change CONFIG.SYS to have FILES=50 (see Orvan or DOS manual).";
     if (rc == -5) text = "Invalid floppy drive (" + disk.FLOPPY + ").";
     if (std::abs(rc) >= 9 && std::abs(rc) <= 13) text = "Possible bad diskette.  Reformat and try again.";
     if (rc == -6 || rc == -7 || rc == -8) text = "R/W error SRC='" + disk.SRC + "' DEST='" + disk.DEST + "'.";
+    // A set load whose copy could not open its source or make its copy ends with -7 and the copy's
+    // -3 or -4 in IORC: the advice those two codes have, for a copy that ran out of files is the
+    // usual reason (the load never gives -3 or -4 as RC itself).
+    if (rc == -7 && (iorc == -3 || iorc == -4)) text = "Change CONFIG.SYS to have FILES=50 (see Orvan or DOS manual).";
     if (rc == -12 || rc == -14) text = "Internal error.";
     if (rc == -9999) text = "Not enough disk space.";
     if (rc == -9998) text = "Not enough directory entries, need " + NUMBER_TEXT(DIRECTORY_ENTRIES_NEEDED) + ".";
@@ -82,7 +86,7 @@ void LOAD_FAILURE_REPORT() {
     LOCATE(23, 1);
     lib.TEXT = "(RC =" + STR(lib.RC) + "   IORC =" + STR(lib.IORC) + ")";
     show_text_on_this_row();
-    lib.TEXT = load_explanation(lib.RC) + "  Press <Esc>.";
+    lib.TEXT = load_explanation(lib.RC, lib.IORC) + "  Press <Esc>.";
     blank_row(24);
     show_on_status_row_and_wait();
     end_on_screen_colours();

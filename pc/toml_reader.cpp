@@ -48,16 +48,19 @@ std::string read_toml_text(const std::string& file, const std::string& unreadabl
     else if (uint64_t(st.st_size) > TOML_FILE_MAX) why = "is larger than " + std::to_string(TOML_FILE_MAX) + " bytes";
     std::string text;
     if (why.empty()) {
-        // what it holds now, which may be more than it held a moment ago
-        text.resize(TOML_FILE_MAX + 1);
+        // what it holds now, which may be more than it held a moment ago: read in blocks up to
+        // one byte beyond the limit, the string growing with what comes
+        char block[8192];
         size_t got = 0;
-        for (ssize_t n; got < text.size(); got += size_t(n)) {
-            n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR) n = 0;
-            else if (n <= 0) {
+        while (got <= TOML_FILE_MAX) {
+            ssize_t n = ::read(fd, block, std::min(sizeof block, TOML_FILE_MAX + 1 - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
                 if (n < 0) why = std::string("cannot be read: ") + strerror(errno);
                 break;
             }
+            text.append(block, size_t(n));
+            got += size_t(n);
         }
         if (got > TOML_FILE_MAX) why = "is larger than " + std::to_string(TOML_FILE_MAX) + " bytes";
         text.resize(got);

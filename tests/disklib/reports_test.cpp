@@ -135,6 +135,15 @@ TEST_F(Reports, TheLastMatchingExplanationWins) {
         EXPECT_EQ(explanation_of(c.rc), std::string(c.explanation) + "  Press <Esc>.") << c.rc;
 }
 
+// A set load ends a failed copy with -7 and the copy's own code in IORC: one that could not open
+// its source or make its copy (as when the machine runs out of files) gets the FILES advice.
+TEST_F(Reports, ACopyThatCouldNotOpenItsFilesGetsTheFilesAdvice) {
+    EXPECT_EQ(explanation_of(-7, -3), "Change CONFIG.SYS to have FILES=50 (see Orvan or DOS manual).  Press <Esc>.");
+    EXPECT_EQ(explanation_of(-7, -4), "Change CONFIG.SYS to have FILES=50 (see Orvan or DOS manual).  Press <Esc>.");
+    EXPECT_EQ(explanation_of(-7, -6), "R/W error SRC='A:' DEST='C:'.  Press <Esc>.");
+    EXPECT_EQ(explanation_of(-6, -3), "R/W error SRC='A:' DEST='C:'.  Press <Esc>.");
+}
+
 TEST_F(Reports, RoomShortageBecomesItsOwnCode) {
     disk.SPACE_SHORT = TRUE;
     EXPECT_EQ(explanation_of(1), "Not enough disk space.  Press <Esc>.");

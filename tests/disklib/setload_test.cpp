@@ -317,6 +317,27 @@ TEST_F(SetLoad, AFailedReadEndsTheLoadAndDeletesThePartlyWrittenFile) {
     EXPECT_FALSE(m.list("C:\\ORVAN").empty());
 }
 
+// CONFIG.SYS's FILES=8: three of the machine's files are the standard devices', four more held
+// open leave one, so the copy makes its copy but cannot open its source. The load ends with the
+// copy's -3 (the copy it made deleted) and the report gives the advice the machine needs.
+class FewFiles : public SetLoad {
+protected:
+    FewFiles() : SetLoad("32M") { m.write_toml(testing_support::config_with("files = 20", "files = 8")); }
+};
+
+TEST_F(FewFiles, ACopyThatRunsOutOfFilesTellsHowToHaveMore) {
+    make_sets();
+    m.write("C:\\HELD.TXT", "held open\r\n");
+    Outcome r = m.run("DISKTEST HOLD C:\\HELD.TXT 4 + BOX + LOADSET A:\\PGMS\\*.* C:\\ORVAN 7",
+                      insert("GL", 1) + "ENTER {expect 23 \"(RC =-7   IORC =-3)\"} "
+                                        "{expect 25 \"Change CONFIG.SYS to have FILES=50 (see Orvan or DOS manual).  "
+                                        "Press <Esc>.\"} ENTER");
+    ASSERT_EQ(r.status, 0) << r;
+    EXPECT_TRUE(r.last().contains("HOLD 4")) << r.last();
+    EXPECT_TRUE(r.last().shows(20, 1, "LOADSET -7 -3 1")) << r.last();
+    EXPECT_EQ(m.list("C:\\ORVAN"), NONE) << "nothing copied";
+}
+
 TEST_F(SetLoad, TheSameSourceAndDestinationAreRefusedBeforeAnythingIsAsked) {
     make_sets();
     for (std::string destination : {"A:\\PGMS", "a:\\pgms\\"}) {

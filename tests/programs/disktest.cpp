@@ -7,6 +7,8 @@
 //   READ NAME                 FILE.OPEN mode 0, FILE.IO read of 128 bytes   "READ open io count text"
 //                             (the text only when the read succeeded)
 //   WRITE NAME text           FILE.OPEN mode 2, FILE.IO write of text       "WRITE open io count"
+//   HOLD NAME n               opens NAME n times (FILE.OPEN mode 0), keeping each open to the
+//                             program's end: DOS's files for the commands after it "HOLD opened"
 //   DELETE NAME               FILE.DELETE                                   "DELETE result"
 //   EXISTS NAME               PATH.EXISTS                                   "EXISTS result"
 //   LIST PATTERN              FIND.FIRST and FIND.NEXT, with a PATH.EXISTS of the pattern before
@@ -168,6 +170,13 @@ void run_command(const std::vector<std::string>& w) {
             close_file(handle);
         }
         PRINT_LINE("WRITE " + n(opened) + " " + n(io) + " " + n(count));
+    } else if (verb == "HOLD") {
+        int held = 0;
+        for (int i = 0; i < number(w, 2); ++i) {
+            int16_t handle = 0;
+            if (open_file(0, word(w, 1), handle) == 0) ++held;  // kept open to the program's end
+        }
+        PRINT_LINE("HOLD " + n(int16_t(held)));
     } else if (verb == "DELETE" || verb == "EXISTS") {
         std::string name = word(w, 1) + '\0';
         int16_t result = 0;

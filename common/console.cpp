@@ -122,6 +122,8 @@ void write_at(int row, int column, const std::string& text, uint8_t attr) {
 
 void BEEP() { video(0x0E07); }
 
+void SOUND(int hz, double ticks) { pc::tone(hz, ticks); }
+
 void KEY(int n, const std::string& text) {
     if (n >= 1 && n <= 10) key_texts[size_t(n - 1)] = text;
 }

@@ -38,6 +38,8 @@ void write_at(int row, int column, const std::string& text, uint8_t attribute);
 
 // BEEP.
 void BEEP();
+// SOUND hz, ticks: a tone of hz for ticks of the clock (18.2 a second; fractions too).
+void SOUND(int hz, double ticks);
 
 // KEY n, text: what function key n (1-10) types into line input.
 void KEY(int n, const std::string& text);

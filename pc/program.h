@@ -1,5 +1,6 @@
 // The PC as a DOS program may use it: its interrupts, its memory, its PSP (the command tail and
-// the environment), far addresses for handlers of its own, the chain record, and its start.
+// the environment), far addresses for handlers of its own, the speaker, the chain record, and its
+// start.
 // A program reaches everything else (files, searches, locks, drives, the screen) only through
 // the interrupts, as a DOS program does. The kit and the stand-ins include nothing else of the
 // PC beyond pc/regs.h and pc/memory.h.
@@ -34,6 +35,10 @@ using HostHandler = std::function<void(Regs&)>;
 // A far address that runs handler when an interrupt vector points at it. A plain function gets
 // the same address however often it is asked for, so a program may ask each time it installs it.
 FarPtr host_address(HostHandler handler);
+
+// The speaker: a tone of hz for ticks of the clock (18.2 a second, a fraction of one too), as a
+// program sounds one through the timer's speaker channel. The tone is an event of the run.
+void tone(int hz, double ticks);
 
 // Thrown through the program by DOS's 4Ch and 31h (and by an abort at int 24h): the program ends
 // with this code. run_program catches it; a program's own catch (...) must let it pass.

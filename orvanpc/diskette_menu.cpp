@@ -53,6 +53,10 @@ std::string FloppyDrives::step(int drive, int step) {
 
 std::string FloppyDrives::insert(int drive, const std::string& host) {
     if (!floppy(run_.config, drive)) return drive_name(drive) + " is no floppy drive of this machine";
+    if (std::string why = host.empty() ? "" : refused_diskette(host, run_.machine.state_dir); !why.empty()) {
+        run_.record_event("insert-refused " + drive_name(drive) + " " + shown_path(run_.config, host) + ": " + why);
+        return "refused: " + why;
+    }
     change_diskette(*run_.machine.kernel, drive, host);
     held(drive, host);
     record(drive, host);

@@ -13,6 +13,7 @@
 #include "pc/drives/diskette_folder.h"
 #include "pc/drives/fat_image.h"
 #include "pc/machine.h"
+#include "pc/screen_text.h"
 #include "pc/text.h"
 
 namespace fs = std::filesystem;
@@ -106,12 +107,26 @@ std::string diskette_in(const pc::Kernel& kernel, int drive) {
 
 std::string diskette_label(const std::string& host_path) {
     std::error_code ec;
+    std::string label;
     if (fs::is_directory(host_path, ec)) {
         pc::DisketteSettings settings;
-        return pc::read_diskette_settings(host_path, 2, settings).empty() ? settings.label : "";
+        if (pc::read_diskette_settings(host_path, 2, settings).empty()) label = settings.label;
+    } else if (!pc::FatImage(host_path).label(label).ok()) {
+        label.clear();
     }
-    std::string label;
-    return pc::FatImage(host_path).label(label).ok() ? label : "";
+    std::string shown;
+    for (char c : label) shown += pc::cp437_glyph(uint8_t(c));
+    return shown;
+}
+
+std::string refused_diskette(const std::string& host_path, const std::string& state_dir) {
+    std::error_code ec;
+    if (!fs::is_directory(host_path, ec)) return "";
+    if (std::string why = pc::state_overlap(host_path, state_dir); !why.empty()) return "the folder " + why;
+    std::string why = pc::diskette_folder_problem(host_path);
+    std::string machine = fs::path(state_dir).parent_path().string() + "/";
+    if (why.compare(0, machine.size(), machine) == 0) why.erase(0, machine.size());
+    return why;
 }
 
 std::string unreadable_reason(const std::string& host_path) {

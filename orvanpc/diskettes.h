@@ -32,9 +32,14 @@ void announce_change(const std::string& state_dir);
 
 // The host path of the diskette in a drive, "" when it is empty.
 std::string diskette_in(const pc::Kernel& kernel, int drive);
-// The volume label of a diskette: a diskette folder's from its .diskette.toml, an image's from
-// its root directory (or boot sector); "" when it has none.
+// The volume label of a diskette, in UTF-8 for the operator's terminal: a diskette folder's from
+// its .diskette.toml, an image's from its root directory (or boot sector); "" when it has none.
 std::string diskette_label(const std::string& host_path);
+// Why the diskette at host_path may not go into a drive of the machine whose state folder is
+// state_dir, "" when it may: a diskette folder whose .diskette.toml does not read (its file, from
+// the machine folder, with the line and the reason), or a folder that is, holds or lies in the
+// state folder, where DOS could write over the machine's memory.
+std::string refused_diskette(const std::string& host_path, const std::string& state_dir);
 // Why DOS will not read the diskette at host_path, "" when it will: what `orvanpc insert` tells
 // of a diskette it puts in all the same, as a drive takes any diskette.
 std::string unreadable_reason(const std::string& host_path);

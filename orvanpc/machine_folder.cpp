@@ -100,13 +100,13 @@ void make_folders(pc::Drive& drive, const DosFolder& f) {
 
 // Writes a file onto a drive as a DOS program would: within the drive, never through a link
 // that leads out of it, and never left half written on a full disk.
-void write_dos_file(pc::Drive& drive, char letter, const pc::DosPath& path, const std::string& bytes) {
+void write_on_drive(pc::Drive& drive, char letter, const pc::DosPath& path, const std::string& bytes, uint8_t attributes) {
     pc::DirEntry e;
     bool found = drive.stat(path, e).ok();
     if (found && (e.attr & pc::attr::DIRECTORY)) throw Failure(EXIT_BAD_USAGE, shown(letter, path) + " is a folder");
     if (found && (e.attr & pc::attr::READ_ONLY)) throw Failure(EXIT_CANNOT_RUN, "cannot write " + shown(letter, path) + ": it is read-only");
     std::unique_ptr<pc::File> file;
-    pc::Status s = drive.create(path, pc::attr::ARCHIVE, file);
+    pc::Status s = drive.create(path, attributes, file);
     if (!s.ok()) throw Failure(EXIT_CANNOT_RUN, "cannot write " + shown(letter, path) + ": " + refusal(drive, s, found));
     uint32_t done = 0;
     s = file->write(0, bytes.data(), uint32_t(bytes.size()), done);
@@ -172,8 +172,24 @@ void write_stubs(const std::string& dir, const std::string& dos_dir, const std::
     for (const std::string& name : programs) {
         pc::DosPath path = folder.parts;
         path.push_back(stub_file_name(name));
-        write_dos_file(*drive, folder.letter, path, pc::stub_text(name));
+        write_on_drive(*drive, folder.letter, path, pc::stub_text(name), pc::attr::ARCHIVE);
     }
+}
+
+void write_dos_file(const pc::MachineConfig& config, const std::string& dos_path, const std::string& bytes,
+                    uint8_t attributes) {
+    DosFolder folder = dos_folder(dos_path);  // every name of it checked, the file's too
+    if (folder.parts.empty()) throw Failure(EXIT_BAD_USAGE, "\"" + dos_path + "\" names no file (say C:\\ORVAN\\GLPOST.EXE)");
+    pc::DosPath path = folder.parts;
+    folder.parts.pop_back();
+    std::unique_ptr<pc::Drive> drive = hard_disk(config, folder.letter);
+    make_folders(*drive, folder);
+    write_on_drive(*drive, folder.letter, path, bytes, attributes);
+    // Where the host keeps no DOS attributes, a file reads as changed since its last backup.
+    pc::DirEntry e;
+    if (drive->stat(path, e).ok() && e.attr != attributes)
+        throw Failure(EXIT_CANNOT_RUN, "cannot give " + shown(folder.letter, path) +
+                                           " its DOS attributes: the host's file system keeps no extended attributes here");
 }
 
 StateLock::~StateLock() {

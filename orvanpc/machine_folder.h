@@ -37,6 +37,13 @@ void make_machine(const std::string& dir);
 // missing. An existing file of that name is found in any case and overwritten unless read-only.
 void write_stubs(const std::string& dir, const std::string& dos_dir, const std::vector<std::string>& names);
 
+// A file onto a hard disk of the machine, written as `orvanpc stubs` writes a stub: dos_path names
+// it with its drive ("C:\ORVAN\GLPOST.EXE"), missing folders are made, an existing file of the
+// name (in any case) is overwritten unless read-only, nothing goes through a link that leads out
+// of the drive, and on a full drive nothing is left half written. It gets these DOS attributes.
+void write_dos_file(const pc::MachineConfig& config, const std::string& dos_path, const std::string& bytes,
+                    uint8_t attributes = pc::attr::ARCHIVE);
+
 // The drive of a hard disk of the machine (letter 'C' to 'Z'), as its programs see it: what
 // orvanpc itself writes onto a drive or starts from one goes through it, and so stays inside the
 // drive's folder as DOS's services do. A Failure (bad usage) for a letter with no hard disk.

@@ -117,26 +117,35 @@ int process_fd(pid_t pid) {
 // The headless front-end: keys, diskette changes and expectations from a key script.
 class KeyScriptFrontEnd : public FrontEnd {
 public:
-    explicit KeyScriptFrontEnd(pc::KeyScript script) : script_(std::move(script)) {}
-
     // Keys typed ahead before the first key are in the buffer when the program starts.
-    void start(Run& run) { run_typeahead(run); }
+    KeyScriptFrontEnd(Run& run, pc::KeyScript script) : run_(run), script_(std::move(script)) { run_typeahead(); }
 
-    int wait_key(Run& run) override {
+    int wait_key() override {
+        Run& run = run_;
         // Diskette changes and expectations before the next key happen now.
         for (; next_ < script_.items.size() && script_.items[next_].kind != pc::ScriptItem::key; ++next_) {
             const pc::ScriptItem& item = script_.items[next_];
             switch (item.kind) {
-            case pc::ScriptItem::insert:
-                change_diskette(*run.machine.kernel, item.drive, diskette_host_path(run.config.folder, item.path));
-                run.record_event(std::string("insert ") + char('A' + item.drive) + ": " + item.path);
+            case pc::ScriptItem::insert: {
+                std::string host = diskette_host_path(run.config.folder, item.path);
+                std::string drive = std::string(1, char('A' + item.drive)) + ": " + item.path;
+                // a diskette that may not go in stays out, and the drive as it was; the run goes on
+                if (std::string why = refused_diskette(host, run.machine.state_dir); !why.empty()) {
+                    run.record_event("insert-refused " + drive + ": " + why);
+                    std::fprintf(stderr, "orvanpc: %s:%d: insert %s refused: %s\n", printable(script_.file).c_str(),
+                                 item.line, printable(drive).c_str(), printable(why).c_str());
+                    break;
+                }
+                change_diskette(*run.machine.kernel, item.drive, host);
+                run.record_event("insert " + drive);
                 break;
+            }
             case pc::ScriptItem::eject:
                 change_diskette(*run.machine.kernel, item.drive, "");
                 run.record_event(std::string("eject ") + char('A' + item.drive) + ":");
                 break;
             case pc::ScriptItem::expect:
-                if (!met(run, item)) return run.stop(EXIT_EXPECTATION, failed(item));
+                if (!met(item)) return run.stop(EXIT_EXPECTATION, failed(item));
                 break;
             case pc::ScriptItem::typeahead:
                 for (const pc::ScriptKey& k : item.keys) run.put_key(k.key, k.name);
@@ -152,15 +161,16 @@ public:
         const pc::ScriptKey& key = script_.items[next_++].press;
         run.record_screen("before " + key.name);
         run.put_key(key.key, key.name);
-        run_typeahead(run);
+        run_typeahead();
         run.key_ready();
         return -1;
     }
 
-    int finished(Run& run, int code) override {
+    int finished(int code) override {
+        Run& run = run_;
         for (; next_ < script_.items.size(); ++next_) {
             const pc::ScriptItem& item = script_.items[next_];
-            if (item.kind == pc::ScriptItem::expect && !met(run, item)) {
+            if (item.kind == pc::ScriptItem::expect && !met(item)) {
                 run.out = pc::screen_record(run.machine.mem, run.machine.kernel->display);
                 run.err = "orvanpc: " + printable(failed(item)) + "\n";
                 return EXIT_EXPECTATION;
@@ -172,17 +182,18 @@ public:
     }
 
 private:
+    Run& run_;
     pc::KeyScript script_;
     size_t next_ = 0;  // the script item to run next
 
     // The typeahead items that follow the key just delivered (or start the script).
-    void run_typeahead(Run& run) {
+    void run_typeahead() {
         for (; next_ < script_.items.size() && script_.items[next_].kind == pc::ScriptItem::typeahead; ++next_)
-            for (const pc::ScriptKey& k : script_.items[next_].keys) run.put_key(k.key, k.name);
+            for (const pc::ScriptKey& k : script_.items[next_].keys) run_.put_key(k.key, k.name);
     }
 
-    bool met(Run& run, const pc::ScriptItem& e) {
-        std::vector<std::string> rows = pc::screen_rows(run.machine.mem, run.machine.kernel->display);
+    bool met(const pc::ScriptItem& e) {
+        std::vector<std::string> rows = pc::screen_rows(run_.machine.mem, run_.machine.kernel->display);
         if (e.row) return rows[size_t(e.row - 1)].find(e.text) != std::string::npos;
         return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(e.text) != std::string::npos; });
     }
@@ -290,7 +301,7 @@ int Run::loop(FrontEnd& front) {
         // The operator's keys do not wait for a talkative program.
         bool typed = std::any_of(fds.begin() + 3, fds.end(), [](const pollfd& p) { return p.revents != 0; });
         if (typed || ready == 0)
-            if (int status = front.input(*this); status >= 0) return status;
+            if (int status = front.input(); status >= 0) return status;
         // The channel first: what a program said before it ended counts.
         if (fds[0].revents) continue;
         if (fds[2].revents || (pidfd_ < 0 && ready == 0)) {
@@ -307,15 +318,15 @@ int Run::message(FrontEnd& front, const uint8_t* buf, size_t n) {
     case pc::channel::EVENT: {
         std::string line(reinterpret_cast<const char*>(buf + 1), n - 1);
         record_event(line);
-        front.event(*this, line);
+        front.event(line);
         break;
     }
     case pc::channel::SCREEN:
-        front.screen_changed(*this);
+        front.screen_changed();
         break;
     case pc::channel::WAIT_KEY:
         waiting_ = true;
-        return front.wait_key(*this);
+        return front.wait_key();
     default: break;
     }
     return -1;
@@ -378,22 +389,22 @@ int Run::finish(FrontEnd& front, int st, bool channel_open) {
         throw Failure(EXIT_CANNOT_RUN, "the outermost program ended by signal " + std::to_string(WTERMSIG(st)));
     int code = WEXITSTATUS(st);
     record_event("exit " + std::to_string(code));
-    return front.finished(*this, code);
+    return front.finished(code);
 }
 
 int run_headless(const RunOptions& options) {
     pc::MachineConfig config = pc::load_config(options.dir);
     pc::KeyScript script{options.keys, {}};
     if (!options.keys.empty()) {
-        script = pc::parse_key_script(read_input_file(options.keys, "key script"), options.keys);
+        std::string text = options.keys_text ? *options.keys_text : read_input_file(options.keys, "key script");
+        script = pc::parse_key_script(text, options.keys);
         check_script(script, config);
     }
     StateLock lock;
     pc::ProgramStart start;
     pc::Machine& m = boot_for_run(options, config, lock, start);
     Run run(options, config, m, lock);
-    KeyScriptFrontEnd front(std::move(script));
-    front.start(run);
+    KeyScriptFrontEnd front(run, std::move(script));
     int status = run.serve(start, front);
     std::fputs(run.out.c_str(), stdout);
     std::fflush(stdout);

@@ -19,6 +19,7 @@ namespace orvanpc {
 struct RunOptions {
     std::string dir;                  // the machine folder
     std::string keys;                 // key script, "" for none
+    std::optional<std::string> keys_text;  // the key script's text itself, which keys then only names
     std::string screens;              // screen record, "" for none
     std::string events;               // event record, "" for none
     std::optional<std::string> line;  // the command line; none: the interactive prompt
@@ -62,18 +63,18 @@ public:
     virtual ~FrontEnd() = default;
     // A program blocks for a key; answer it with Run::key_ready, now or later. A status >= 0
     // ends the run with it.
-    virtual int wait_key(Run& run) = 0;
+    virtual int wait_key() = 0;
     // A line of the event record, written already.
-    virtual void event(Run&, const std::string&) {}
+    virtual void event(const std::string&) {}
     // Video memory or the cursor changed.
-    virtual void screen_changed(Run&) {}
+    virtual void screen_changed() {}
     // Descriptors the run waits on besides the channel, how long it may sleep (ms, -1 until
     // something happens), and what to do when one of them is readable or the time is up.
     virtual std::vector<int> input_fds() { return {}; }
     virtual int timeout_ms() { return -1; }
-    virtual int input(Run&) { return -1; }
+    virtual int input() { return -1; }
     // The outermost program has ended with code; returns the status of the run.
-    virtual int finished(Run& run, int code) = 0;
+    virtual int finished(int code) = 0;
 };
 
 // The programs of one run and the console channel to them.

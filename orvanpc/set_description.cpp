@@ -213,12 +213,7 @@ std::string SetFile::bytes() const {
 std::vector<SetDescription> read_set_description(const std::string& text, const std::string& file) {
     TomlReader r;
     r.file = file;
-    toml::table root;
-    try {
-        root = toml::parse(text, file);
-    } catch (const toml::parse_error& e) {
-        throw pc::ConfigError(file, int(e.source().begin.line), std::string(e.description()));
-    }
+    toml::table root = pc::parse_toml_text(text, file);
     for (auto&& [k, v] : root)
         if (orvan::module_row(k.str()) < 0) r.fail(v, "[" + std::string(k.str()) + "] is no module code of the module table");
     std::vector<SetDescription> sets;

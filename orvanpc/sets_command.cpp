@@ -1,13 +1,8 @@
 #include "orvanpc/sets_command.h"
 
-#include <stdlib.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -16,9 +11,8 @@
 #include "orvanpc/set_faults.h"
 #include "orvanpc/set_plan.h"
 #include "orvanpc/set_writing.h"
+#include "orvanpc/whole_folder.h"
 #include "pc/config.h"
-
-namespace fs = std::filesystem;
 
 namespace orvanpc {
 
@@ -95,11 +89,7 @@ int make_sets(const SetsOptions& o) {
     std::vector<Fault> faults;
     for (const std::string& f : o.faults) faults.push_back(parse_fault(f));
 
-    fs::path dir = fs::absolute(o.dir).lexically_normal();
-    if (dir.filename().empty()) dir = dir.parent_path();
-    std::error_code ec;
-    if (fs::exists(dir, ec) && (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec)))
-        throw Failure(EXIT_BAD_USAGE, o.dir + " exists and is not an empty folder: nothing written");
+    if (!free_for_whole(o.dir)) throw Failure(EXIT_BAD_USAGE, o.dir + " exists and is not an empty folder: nothing written");
 
     std::vector<SetDescription> sets = described_sets(o.description);
     std::vector<PlannedSet> plans;
@@ -110,28 +100,9 @@ int make_sets(const SetsOptions& o) {
     }
     apply_faults(plans, faults, o.images);
 
-    // Everything goes into a hidden folder beside DIR, which becomes DIR once it is whole; the
-    // folders made to hold it go again with it when the run fails.
-    fs::path made = dir.parent_path();
-    while (!made.parent_path().empty() && made.parent_path() != made && !fs::exists(made.parent_path(), ec))
-        made = made.parent_path();
-    if (fs::exists(made, ec)) made.clear();
-    fs::create_directories(dir.parent_path(), ec);
-    std::string making = (dir.parent_path() / ("." + dir.filename().string() + ".XXXXXX")).string();
-    if (!mkdtemp(making.data())) {
-        std::string why = std::strerror(errno);
-        if (!made.empty()) fs::remove_all(made, ec);
-        throw Failure(EXIT_CANNOT_RUN, "cannot make a folder beside " + dir.string() + ": " + why);
-    }
     std::string summary;
-    try {
-        summary = write_sets(plans, type, moment, o.images, making);
-        fs::rename(making, dir);
-    } catch (const std::exception& e) {
-        fs::remove_all(making, ec);
-        if (!made.empty()) fs::remove_all(made, ec);
-        throw Failure(EXIT_CANNOT_RUN, std::string(e.what()) + "; nothing written");
-    }
+    make_whole(o.dir, [&](const std::string& making) { summary = write_sets(plans, type, moment, o.images, making); });
+    if (o.quiet) return EXIT_RAN;
     uint64_t bytes = 0;
     size_t diskettes = 0;
     for (const PlannedSet& plan : plans) bytes += plan.set->bytes(), diskettes += plan.diskettes.size();

@@ -38,17 +38,17 @@ public:
         layout();
     }
 
-    int wait_key(Run&) override {
+    int wait_key() override {
         deliver();
         return -1;
     }
 
-    void event(Run&, const std::string& line) override {
+    void event(const std::string& line) override {
         // A tone rings once, however long it lasts.
         if (line == "beep" || line.compare(0, 5, "tone ") == 0) beep();
     }
 
-    void screen_changed(Run&) override {
+    void screen_changed() override {
         pending_ = true;
         if (now_ns() - last_paint_ >= REDRAW_INTERVAL_NS) paint();
     }
@@ -61,7 +61,7 @@ public:
         return left <= 0 ? 0 : int((left + 999'999) / 1'000'000);
     }
 
-    int input(Run&) override {
+    int input() override {
         if (tty_.resized()) layout();
         if (floppies_.outside_changes()) paint_status();
         // All that was typed: an Esc that came with a key in one piece is that key with Alt.
@@ -96,7 +96,7 @@ public:
         return -1;
     }
 
-    int finished(Run&, int code) override {
+    int finished(int code) override {
         run_.out = pc::screen_record(run_.machine.mem, run_.machine.kernel->display);
         run_.err = "errorlevel " + std::to_string(code) + "\n";
         return EXIT_RAN;

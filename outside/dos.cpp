@@ -350,6 +350,27 @@ Time now() {
     return {r.ch(), r.cl(), r.dh(), r.dl()};
 }
 
+bool set_date(const Date& d) {
+    pc::Regs r;
+    r.set_ah(0x2B);
+    r.cx = d.year;
+    r.set_dh(d.month);
+    r.set_dl(d.day);
+    call(r);
+    return r.al() == 0;
+}
+
+bool set_time(const Time& t) {
+    pc::Regs r;
+    r.set_ah(0x2D);
+    r.set_ch(t.hour);
+    r.set_cl(t.minute);
+    r.set_dh(t.second);
+    r.set_dl(t.hundredths);
+    call(r);
+    return r.al() == 0;
+}
+
 uint8_t read_key(bool flush_first) {
     pc::Regs r;
     if (flush_first) {
@@ -361,10 +382,14 @@ uint8_t read_key(bool flush_first) {
     return r.al();
 }
 
-std::string read_line(uint8_t max, bool flush_first) {
+std::string read_line(uint8_t max, bool flush_first, const std::string& template_line) {
     pc::Memory& m = pc::memory();
     m.write8(DATA_SEGMENT, LINE_INPUT, uint8_t(max + 1));  // room for the CR
-    m.write8(DATA_SEGMENT, LINE_INPUT + 1, 0);
+    // The buffer's previous contents, ended by their CR, are DOS's template for the new line.
+    std::string kept = template_line.substr(0, max);
+    m.write8(DATA_SEGMENT, LINE_INPUT + 1, uint8_t(kept.size()));
+    m.write(DATA_SEGMENT, LINE_INPUT + 2, kept.data(), kept.size());
+    m.write8(DATA_SEGMENT, uint16_t(LINE_INPUT + 2 + kept.size()), '\r');
     pc::Regs r;
     if (flush_first) {
         r.ax = 0x0C0A;

@@ -36,6 +36,8 @@ constexpr uint16_t FILES = 0x00, WITH_DIRECTORIES = 0x10, VOLUME_LABEL = 0x08;
 // Every call gives back DOS's error code: 0 when it succeeded.
 using Error = uint16_t;
 constexpr Error FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3, INVALID_DRIVE = 15;
+// A device error the operator (or the program's int 24h handler) answered with Fail.
+constexpr Error FAILED = 83;
 // Not DOS's own: a write that did not fit (DOS writes what fits and says how much).
 constexpr Error DISK_FULL = 39;
 
@@ -119,11 +121,15 @@ struct Time {
 };
 Date today();
 Time now();
+// The PC's clock set (2Bh, 2Dh); false when DOS refused the date or time.
+bool set_date(const Date& d);
+bool set_time(const Time& t);
 
 // Console through standard input: a key without echo (after flushing typed-ahead keys when asked),
-// and DOS's buffered line input of at most max characters.
+// and DOS's buffered line input of at most max characters, with template_line as the template
+// that DOS's editing keys (F1, F3, ...) copy from.
 uint8_t read_key(bool flush_first);
-std::string read_line(uint8_t max, bool flush_first);
+std::string read_line(uint8_t max, bool flush_first, const std::string& template_line = "");
 
 // Memory and vectors: a block of memory (48h), its segment or 0 when there is not enough; an
 // interrupt vector set (25h) and read (35h).

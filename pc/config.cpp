@@ -9,6 +9,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/kernel.h"
+#include "pc/screen_text.h"
 #include "pc/text.h"
 #include "pc/toml_reader.h"
 
@@ -24,14 +25,19 @@ char table_letter(std::string_view name) {
     return upper(name[0]);
 }
 
+// "1990-03-01T08:00:00" (or with a blank for the T): digits where digits stand, nothing else.
 bool valid_clock(const std::string& s) {
-    int y, mo, d, h, mi, se;
-    char tail;
-    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != ' ') || s[13] != ':' ||
-        s[16] != ':')
-        return false;
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%*c%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) return false;
-    return valid_dos_date(y, mo, d) && h <= 23 && mi <= 59 && se <= 59;
+    static const std::string_view form = "dddd-dd-ddTdd:dd:dd";
+    if (s.size() != form.size()) return false;
+    for (size_t i = 0; i < form.size(); ++i) {
+        bool ok = form[i] == 'd' ? std::isdigit(static_cast<unsigned char>(s[i])) != 0
+                : form[i] == 'T' ? s[i] == 'T' || s[i] == ' '
+                                 : s[i] == form[i];
+        if (!ok) return false;
+    }
+    auto number = [&](size_t at, size_t n) { return std::stoi(s.substr(at, n)); };
+    return valid_dos_date(number(0, 4), number(5, 2), number(8, 2)) && number(11, 2) <= 23 && number(14, 2) <= 59 &&
+           number(17, 2) <= 59;
 }
 
 void read_pc(const TomlReader& r, const toml::table& t, MachineConfig& c, bool& floppies_given) {
@@ -81,6 +87,7 @@ DriveConfig read_drive(const TomlReader& r, char letter, const toml::table& t) {
         std::string key(k.str());
         if (key == "folder") {
             d.folder = r.folder(v, "folder");
+            r.outside_state(v, "folder", r.text(v, key), d.folder);
             has_folder = true;
         } else if (key == "size") {
             d.size = r.size(v, "size");
@@ -89,14 +96,9 @@ DriveConfig read_drive(const TomlReader& r, char letter, const toml::table& t) {
             if (c & (c - 1)) r.fail(v, "cluster must be a power of two from 512 to 32768, not " + std::to_string(c));
             d.cluster = uint16_t(c);
         } else if (key == "label") {
-            std::string l = r.text(v, key);
-            if (l.size() > 11) r.fail(v, "label \"" + l + "\" is longer than 11 characters");
-            for (char& ch : l) {
-                if (!label_character(ch))
-                    r.fail(v, "label \"" + l + "\" holds a character a DOS volume label cannot have");
-                ch = upper(ch);
-            }
-            d.label = l;
+            std::string l = r.text(v, key), why;
+            d.label = dos_label(l, why);
+            if (!why.empty()) r.fail(v, "label \"" + l + "\" " + why);
         } else if (key == "network") {
             d.network = r.boolean(v, key);
         } else {
@@ -117,11 +119,16 @@ std::vector<std::string> read_stack(const TomlReader& r, const toml::node& v) {
         return stack;
     }
     if (!v.is_string()) r.wrong_type(v, "stack", "a list of diskettes or a folder of them");
+    std::string rel = r.text(v, "stack");
     std::string folder = r.folder(v, "stack");
+    r.outside_state(v, "stack folder", rel, folder);
     std::error_code ec;
     for (auto& e : fs::directory_iterator(folder, ec)) {
         std::string p = e.path().string();
-        if (e.path().filename().string()[0] != '.' && diskette_problem(p).empty()) stack.push_back(p);
+        if (e.path().filename().string()[0] == '.' || !diskette_problem(p).empty()) continue;
+        r.outside_state(v, "stack folder", rel, p);
+        r.diskette_settings(v, "stack", p);
+        stack.push_back(p);
     }
     std::sort(stack.begin(), stack.end(), in_diskette_order);
     if (stack.empty()) r.fail(v, "stack folder \"" + *v.value_exact<std::string>() + "\" holds no diskettes");
@@ -168,6 +175,25 @@ bool label_character(char c) {
            std::string_view("\"*+,./:;<=>?[\\]|").find(c) == std::string_view::npos;
 }
 
+std::string dos_label(const std::string& utf8, std::string& why) {
+    why.clear();
+    std::string label;
+    for (size_t i = 0; i < utf8.size();) {
+        std::optional<uint8_t> c = cp437_from_utf8(utf8, i);
+        if (!c) {
+            why = "holds a character the PC has no code for";
+            return "";
+        }
+        if (!label_character(char(*c))) {
+            why = "holds a character a DOS volume label cannot have";
+            return "";
+        }
+        label.push_back(upper(char(*c)));
+    }
+    if (label.size() > 11) why = "is longer than 11 characters";
+    return why.empty() ? label : "";
+}
+
 bool in_diskette_order(const std::string& a, const std::string& b) {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     size_t i = 0, j = 0;
@@ -192,6 +218,26 @@ bool in_diskette_order(const std::string& a, const std::string& b) {
     return a < b;  // equal but for leading zeros: still a strict order
 }
 
+std::string state_overlap(const std::string& folder, const std::string& state_dir) {
+    std::error_code ec;
+    auto canonical = [&](const std::string& p) {
+        fs::path c = fs::weakly_canonical(p, ec).lexically_normal();
+        return c.has_filename() ? c : c.parent_path();  // no empty part for a trailing separator
+    };
+    fs::path f = canonical(folder), s = canonical(state_dir);
+    // the parts of outer begin the parts of inner
+    auto within = [](const fs::path& inner, const fs::path& outer) {
+        auto i = inner.begin();
+        for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
+            if (i == inner.end() || *i != *o) return false;
+        return true;
+    };
+    if (f == s) return "is the machine's state folder";
+    if (within(s, f)) return "holds the machine's state folder state/";
+    if (within(f, s)) return "lies inside the machine's state folder state/";
+    return "";
+}
+
 // Why a host path cannot be a diskette, or "" when it can be one.
 std::string diskette_problem(const std::string& host_path) {
     std::error_code ec;
@@ -208,6 +254,7 @@ MachineConfig load_config(const std::string& machine_dir) {
     std::error_code ec;
     if (!fs::is_directory(machine_dir, ec)) throw ConfigError(machine_dir, 0, "no such machine folder");
     r.base = fs::absolute(machine_dir, ec).lexically_normal();
+    r.state = (r.base / "state").string();
     toml::table root = r.parse("cannot read machine.toml (orvanpc new DIR makes a machine folder)");
 
     MachineConfig c;
@@ -241,7 +288,13 @@ MachineConfig load_config(const std::string& machine_dir) {
         } else if (key == "netware") {
             for (auto&& [nk, nv] : r.table(v, "[netware]")) {
                 if (nk.str() == "shell") c.netware_shell = r.boolean(nv, "shell");
-                else if (nk.str() == "server") c.netware_server = load_server(r.folder(nv, "server"));
+                else if (nk.str() == "server") {
+                    c.netware_server = load_server(r.folder(nv, "server"));
+                    for (const VolumeConfig& volume : c.netware_server->volumes)
+                        if (std::string why = state_overlap(volume.folder, r.state); !why.empty())
+                            r.fail(nv, "server \"" + *nv.value_exact<std::string>() + "\": the folder of volume " +
+                                           volume.name + " " + why);
+                }
                 else r.unknown(nv, std::string(nk.str()), "[netware]");
             }
         } else {

@@ -88,8 +88,17 @@ ServerConfig load_server(const std::string& server_dir);
 // .img or .ima image"), or "" when it is a diskette folder or an image file.
 std::string diskette_problem(const std::string& host_path);
 
+// Why a drive's folder (a hard disk's, a diskette folder, a volume's) may not be that: it is,
+// holds or lies inside the machine's state folder, where a program could write over the
+// machine's memory. "" when it is apart from it.
+std::string state_overlap(const std::string& folder, const std::string& state_dir);
+
 // True for a character a DOS volume label may hold: what a file name takes, and blanks.
 bool label_character(char c);
+// A volume label as machine.toml or a .diskette.toml gives it (UTF-8), in DOS's characters
+// (CP437, upper case); "" with the reason in why when it can be no label ("is longer than 11
+// characters", ...).
+std::string dos_label(const std::string& utf8, std::string& why);
 
 // The order of the diskettes of a folder: by name, a number in a name by its value, so that
 // DISK2 comes before DISK10 as the set is numbered.

@@ -131,7 +131,7 @@ struct Kernel {
     uint8_t files;                   // FILES=: the entries the system file table has
     uint32_t resident_bytes;         // held by resident programs
     int64_t clock_start;             // PC time at boot, seconds since 1970 (local, no zone)
-    int64_t host_start_ns;           // host monotonic clock at boot
+    int64_t host_start_ns;           // host monotonic clock at boot (moved when the time is set)
 
     // DOS's machine-wide state
     uint8_t current_drive;           // 0 = A:

@@ -330,33 +330,12 @@ void detach() {
     if (mapping) munmap(mapping, STATE_SIZE);
 }
 
-Drive* Machine::drive(int index) {
+SlotDrive* Machine::drive(int index) {
     if (index < 0 || index >= DRIVE_COUNT || !kernel) return nullptr;
     DriveSlot& slot = kernel->drives[index];
     if (slot.kind == DriveKind::none) return nullptr;
-    OpenedDrive& d = drives_[index];
-    uint32_t generation = slot.generation.load();
-    if (d.drive && d.generation == generation) return d.drive.get();
-    // Read the slot as one whole: retry while a diskette change is being written.
-    DriveSlot copy;
-    // A writer takes microseconds; one that died half-way must not hang the machine.
-    for (int tries = 0;; ++tries) {
-        generation = slot.generation.load();
-        if ((generation & 1) && tries < 100000) continue;
-        copy.kind = slot.kind;
-        copy.network = slot.network;
-        copy.cluster = slot.cluster;
-        copy.capacity_kb = slot.capacity_kb;
-        copy.floppy_type = slot.floppy_type;
-        std::memcpy(copy.label, slot.label, sizeof copy.label);
-        std::memcpy(copy.host, slot.host, sizeof copy.host);
-        std::memcpy(copy.cwd, slot.cwd, sizeof copy.cwd);
-        if (slot.generation.load() == generation || tries >= 100000) break;
-    }
-    copy.host[sizeof copy.host - 1] = '\0';
-    d.drive = open_drive(copy);
-    d.generation = generation;
-    return d.drive.get();
+    drives_[index].follow(slot);
+    return &drives_[index];
 }
 
 void set_diskette(DriveSlot& slot, const std::string& host_path) {
@@ -366,7 +345,7 @@ void set_diskette(DriveSlot& slot, const std::string& host_path) {
 }
 
 void Machine::drive_changed(int index) {
-    if (index >= 0 && index < DRIVE_COUNT) drives_[index] = {};
+    if (index >= 0 && index < DRIVE_COUNT) drives_[index].forget();
 }
 
 FarPtr host_address(HostHandler handler) {

@@ -20,6 +20,7 @@
 #include "pc/dos/directories.h"
 #include "pc/dos/locking.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/open_drive.h"
 #include "pc/kernel.h"
 #include "pc/memory.h"
 #include "pc/netware/records.h"
@@ -126,23 +127,22 @@ public:
     std::map<uint16_t, uint32_t> memory_blocks;  // 48h: segment -> paragraphs
     std::vector<LogicalRecord> logical_records;  // the NetWare shell's, D0h-D5h
     uint8_t netware_error_mode = 0;              // the NetWare shell's DDh
+    std::string con_template;                    // the line last read from CON by handle
 
     ProcessSlot& self() { return kernel->processes[kernel->depth]; }
 
     // The drive with index 0 (A:) to 25, or null when there is no such drive. A floppy drive
-    // with no diskette has a drive that answers "not ready".
-    Drive* drive(int index);
-    // Forget the opened back-end of a drive (after an insert or eject of this process).
+    // with no diskette has a drive that answers "not ready". The drive stays valid while this
+    // program runs and follows every change of its slot: a diskette inserted after a service took
+    // it is the one its next operation (a retry at int 24h) finds.
+    SlotDrive* drive(int index);
+    // Forget the opened back-end of a drive (after a child, which may have changed any drive).
     void drive_changed(int index);
 
     void event(const std::string& line) { if (console) console->event(line); }
 
 private:
-    struct OpenedDrive {
-        std::unique_ptr<Drive> drive;
-        uint32_t generation = 0;
-    };
-    std::array<OpenedDrive, DRIVE_COUNT> drives_;
+    std::array<SlotDrive, DRIVE_COUNT> drives_;
     std::vector<uint8_t> own_memory_ = std::vector<uint8_t>(PRIVATE_SIZE);
     void* mapping_ = nullptr;
 

@@ -41,9 +41,12 @@ FarPtr host_address(HostHandler handler);
 void tone(int hz, double ticks);
 
 // Thrown through the program by DOS's 4Ch and 31h (and by an abort at int 24h): the program ends
-// with this code. run_program catches it; a program's own catch (...) must let it pass.
+// with this code. run_program catches it; a program's own catch (...) must let it pass. The one
+// program that outlives an abort is the command interpreter at its prompt, which DOS takes back
+// to the prompt (its termination address is in itself): it catches the aborted ones.
 struct ProgramExit {
     int code;
+    bool aborted = false;  // the operator (or the program's handler) answered Abort at int 24h
 };
 
 // Chaining: replaces this program by another, handing over record (the PC carries the bytes as

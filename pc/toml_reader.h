@@ -11,11 +11,29 @@
 
 namespace pc {
 
+// What the PC takes as a TOML file: a regular file (a link to one is followed) of at most
+// TOML_FILE_MAX bytes, whose tables, keys and arrays nest at most TOML_NESTING_MAX levels deep
+// (the parser descends once for each level).
+constexpr size_t TOML_FILE_MAX = 1 << 20;
+constexpr int TOML_NESTING_MAX = 32;
+
+// Reads and parses file; a ConfigError with the file, the line and the reason when it is no such
+// file or does not parse (`unreadable` is the reason when it cannot be opened at all).
+toml::table parse_toml_file(const std::string& file, const std::string& unreadable);
+
+// Parses the text of a TOML file named `file` in messages, with the same nesting limit; a
+// ConfigError with the file, the line and the reason when it does not parse.
+toml::table parse_toml_text(const std::string& text, const std::string& file);
+
+// The line at which text nests deeper than `most` levels, 0 when it does not.
+int toml_too_deep(const std::string& text, int most);
+
 // One file being read: where it is, the folder its paths are relative to, and how to complain
 // about a value in it.
 struct TomlReader {
     std::string file;             // as the user named it
     std::filesystem::path base;   // absolute folder the file's paths are relative to
+    std::string state;            // the machine's state folder, which no drive may hold or lie in
 
     // Reads and parses the file; a file that cannot be read is a fault with the reason given.
     toml::table parse(const std::string& unreadable) const;
@@ -37,8 +55,15 @@ struct TomlReader {
     uint64_t size(const toml::node& n, const std::string& name) const;
     // A folder that must exist, as a kept path.
     std::string folder(const toml::node& n, const std::string& name) const;
-    // A diskette: a diskette folder or an .img/.ima image file.
+    // A diskette: a diskette folder (whose .diskette.toml reads) or an .img/.ima image file.
     std::string diskette(const toml::node& n, const std::string& name) const;
+    // A fault when the folder at host (rel as the file gives it) is, holds or lies in the state.
+    void outside_state(const toml::node& n, const std::string& name, const std::string& rel, const std::string& host) const;
+    // A fault, at the settings file's own line, when host is a diskette folder whose
+    // .diskette.toml does not read.
+    void diskette_settings(const toml::node& n, const std::string& name, const std::string& host) const;
+    // A host path as the user would name it: from the folder of the file when inside its base.
+    std::string shown(const std::string& host) const;
 };
 
 }  // namespace pc

@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "common/datafile.h"
+#include "disklib/module_table.h"
 #include "pc/text.h"
+#include "pc/toml_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -205,17 +207,20 @@ const std::vector<std::string>& present_codes() {
 }
 
 const std::vector<std::string>& table_codes() {
-    static const std::vector<std::string> codes = {"QX", "PB", "MB", "AR", "TH", "PR", "AP",
-                                                   "GL", "JT", "MO", "JE", "QP", "CV"};
+    static const std::vector<std::string> codes = [] {
+        std::vector<std::string> c;
+        for (const orvan::ModuleRow& row : orvan::MODULE_TABLE) c.emplace_back(row.MOD_CODE);
+        return c;
+    }();
     return codes;
 }
 
 DataFolder parse_description(const std::string& toml_text) {
     toml::table root;
     try {
-        root = toml::parse(toml_text);
-    } catch (const toml::parse_error& e) {
-        throw DescriptionError(int(e.source().begin.line), std::string(e.description()));
+        root = pc::parse_toml_text(toml_text, "description");
+    } catch (const pc::ConfigError& e) {
+        throw DescriptionError(e.line, e.what());
     }
     using R = Reader;
     DataFolder f;

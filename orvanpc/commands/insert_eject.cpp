@@ -35,6 +35,8 @@ int change(const Words& w, bool insert) {
     std::string host = insert ? diskette_host_path(fs::current_path().string(), w.path) : "";
     StateLock lock;
     pc::Machine& m = reach_state(w.dir, lock);
+    if (std::string why = host.empty() ? "" : refused_diskette(host, m.state_dir); !why.empty())
+        throw Failure(EXIT_BAD_USAGE, "insert " + w.drive + " " + w.path + " refused: " + why);
     change_diskette(*m.kernel, drive, host);
     // a drive takes any diskette, as a real one does; the operator hears why DOS will not read it
     if (std::string why = host.empty() ? "" : unreadable_reason(host); !why.empty())
@@ -58,7 +60,8 @@ void add_insert(CLI::App& orvanpc, Action& chosen) {
     auto w = std::make_shared<Words>();
     CLI::App* c = add_command(orvanpc, "insert", "puts a diskette into a floppy drive",
                               "The diskette is a diskette folder or an .img or .ima image. A running machine has it "
-                              "at once; one that is not running boots its next run with it.",
+                              "at once; one that is not running boots its next run with it. A diskette folder whose "
+                              ".diskette.toml does not read, or that holds the machine's state/, is refused (status 2).",
                               "  orvanpc insert -m machine A: machine/diskettes/kit");
     add_machine_option(*c, w->dir);
     c->add_option("DRIVE", w->drive, "the floppy drive, A: or B:")->required()->check(drive_letter())->type_name("");

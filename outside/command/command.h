@@ -1,5 +1,5 @@
 // COMMAND, the PC's command interpreter: its program-wide state and its routines, one group of
-// commands a file (files, directories, environment, screen, batch files, programs).
+// commands a file (files, directories, environment, clock, screen, batch files, programs).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -127,6 +127,10 @@ struct PromptFacts {
 };
 std::string expand_prompt(const std::string& prompt_text, const PromptFacts& facts);
 void show_prompt();
+
+// clock.cpp
+void date_command(const std::string& arguments);
+void time_command(const std::string& arguments);
 
 // screen.cpp
 void echo_command(const std::string& arguments);

@@ -45,13 +45,26 @@ std::string expand_prompt(const std::string& prompt_text, const PromptFacts& fac
     return out;
 }
 
+// DOS reads the disk for a drive's current directory: an empty floppy drive gives its "Not ready"
+// prompt here. False when the operator answered Fail (an Abort ends the prompt).
+static bool drive_readable(int drive) {
+    dos::Found label;
+    return dos::find_first(std::string(1, char('A' + drive)) + ":\\*.*", dos::VOLUME_LABEL, label) != dos::FAILED;
+}
+
 void show_prompt() {
     std::string prompt_text = env_get("PROMPT");
     if (prompt_text.empty()) prompt_text = "$n$g";
     PromptFacts facts;
     int drive = dos::current_drive();
     facts.drive = char('A' + drive);
-    if (!drive_and_directory(drive, facts.drive_and_directory)) facts.drive_and_directory = std::string(1, facts.drive) + ":";
+    bool shows_directory = false;
+    for (size_t i = 0; i + 1 < prompt_text.size(); ++i)
+        if (prompt_text[i] == '$') shows_directory |= (prompt_text[++i] | 0x20) == 'p';
+    if (shows_directory && !drive_readable(drive))
+        facts.drive_and_directory = "Current drive is no longer valid";
+    else if (!drive_and_directory(drive, facts.drive_and_directory))
+        facts.drive_and_directory = std::string(1, facts.drive) + ":";
     if (prompt_text.find_first_of("dDtT") != std::string::npos) {
         facts.date = dos::today();
         facts.time = dos::now();

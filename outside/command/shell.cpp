@@ -31,13 +31,13 @@ void verify_command(const std::string& arguments);
 
 static const Internal INTERNALS[] = {
     {"BREAK", break_command}, {"CALL", call_command},     {"CD", cd_command},         {"CHDIR", cd_command},
-    {"CLS", cls_command},     {"COPY", copy_command},     {"DEL", del_command},       {"DIR", dir_command},
-    {"ECHO", echo_command},   {"ERASE", del_command},     {"EXIT", exit_command},     {"FOR", for_command},
-    {"GOTO", goto_command},   {"IF", if_command},         {"MD", md_command},         {"MKDIR", md_command},
-    {"PATH", path_command},   {"PAUSE", pause_command},   {"PROMPT", prompt_command}, {"RD", rd_command},
-    {"REM", rem_command},     {"REN", ren_command},       {"RENAME", ren_command},    {"RMDIR", rd_command},
-    {"SET", set_command},     {"SHIFT", shift_command},   {"TYPE", type_command},     {"VER", ver_command},
-    {"VERIFY", verify_command}, {"VOL", vol_command},
+    {"CLS", cls_command},     {"COPY", copy_command},     {"DATE", date_command},     {"DEL", del_command},
+    {"DIR", dir_command},     {"ECHO", echo_command},     {"ERASE", del_command},     {"EXIT", exit_command},
+    {"FOR", for_command},     {"GOTO", goto_command},     {"IF", if_command},         {"MD", md_command},
+    {"MKDIR", md_command},    {"PATH", path_command},     {"PAUSE", pause_command},   {"PROMPT", prompt_command},
+    {"RD", rd_command},       {"REM", rem_command},       {"REN", ren_command},       {"RENAME", ren_command},
+    {"RMDIR", rd_command},    {"SET", set_command},       {"SHIFT", shift_command},   {"TIME", time_command},
+    {"TYPE", type_command},   {"VER", ver_command},       {"VERIFY", verify_command}, {"VOL", vol_command},
 };
 
 static const std::vector<std::string>& internal_names() {
@@ -76,7 +76,12 @@ void run_command(const std::string& text) {
 static void run_stage(const Stage& stage) {
     Redirected saved;
     if (!redirect(stage.input, stage.output, stage.append, saved)) return;
-    run_command(stage.text);
+    try {
+        run_command(stage.text);
+    } catch (...) {
+        restore(saved);  // an abort at int 24h ends the command, not the redirection's undoing
+        throw;
+    }
     restore(saved);
 }
 
@@ -115,19 +120,54 @@ void run_line(const std::string& line) {
     }
 }
 
+// An Abort at int 24h ends the command it was answered in (a program it ran has ended by itself
+// already): DOS closes the files the command left open, a batch file that ran is given up, and
+// the interpreter at the prompt shows its prompt again.
+static void after_abort() {
+    if (!shell.batches.empty()) {
+        shell.batches.clear();
+        shell.echo_on = true;  // as at the end of a batch file
+    }
+    for (uint16_t h = 5; h < 20; ++h) dos::close(h);
+}
+
+// The prompt. An Abort while it reads the current drive (an empty floppy drive after "A:") takes
+// the operator back to the drive that was current before the line; false then.
+static bool prompt_shown(int drive_before) {
+    try {
+        show_prompt();
+        return true;
+    } catch (const pc::ProgramExit& e) {
+        if (!e.aborted) throw;
+        dos::select_drive(drive_before);
+        blank_line_before_prompt();
+        return false;
+    }
+}
+
 // The prompt: read a line, run it, until EXIT, or until the file standard input is redirected
-// to has no more lines (where DOS would wait for ever).
+// to has no more lines (where DOS would wait for ever). The line last entered is the template of
+// the next one (F1, F3 and the other editing keys of DOS).
 static void interactive() {
+    int drive_before = dos::current_drive();
+    std::string last_line;
     for (;;) {
-        if (shell.echo_on) show_prompt();
-        std::string line = dos::read_line(LONGEST_LINE, false);
+        if (shell.echo_on && !prompt_shown(drive_before)) continue;
+        std::string line = dos::read_line(LONGEST_LINE, false, last_line);
         say("\r\n");
+        last_line = line;
         if (skip_delimiters(line).empty()) {
             if (dos::input_ended()) return;
             continue;
         }
-        run_line(line);
-        run_batches();
+        drive_before = dos::current_drive();
+        try {
+            run_line(line);
+            run_batches();
+        } catch (const pc::ProgramExit& e) {
+            if (!e.aborted) throw;
+            after_abort();
+        }
         if (shell.leaving) {
             if (!shell.permanent) return;
             shell.leaving = false;

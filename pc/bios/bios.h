@@ -39,6 +39,14 @@ uint32_t ticks_since_midnight();
 // local time without a zone), and the clock moved so that it shows tm now.
 std::tm clock_calendar();
 void set_clock_calendar(std::tm tm);
+// The time of day as DOS tells it (2Ch): the clock the tick count runs on, to its hundredths
+// (the tick count of the data area kept current); and the clock set to a time of day to the
+// hundredth, keeping its date (2Dh).
+struct TimeOfDay {
+    uint8_t hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+TimeOfDay time_of_day();
+void set_time_of_day(const TimeOfDay& t);
 // A date the PC's calendar holds, as DOS takes it: 1980 to 2099, a day its month has.
 bool valid_dos_date(int year, int month, int day);
 // The host's monotonic clock, on which the PC's clock runs from its boot.

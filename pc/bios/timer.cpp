@@ -53,6 +53,22 @@ std::tm clock_calendar() {
 
 void set_clock_calendar(std::tm tm) { machine().kernel->clock_start += int64_t(timegm(&tm)) - clock_now(); }
 
+TimeOfDay time_of_day() {
+    // The clock the tick count is made from, to its hundredths: a time set to the second reads
+    // as that second, not as the tick before it.
+    ticks_since_midnight();
+    int64_t ms = ms_of_day();
+    int64_t seconds = ms / 1000;
+    return {uint8_t(seconds / 3600), uint8_t(seconds / 60 % 60), uint8_t(seconds % 60), uint8_t(ms / 10 % 100)};
+}
+
+void set_time_of_day(const TimeOfDay& t) {
+    int64_t wanted = ((int64_t(t.hour) * 60 + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
+    // The clock counts from the host's monotonic time of its start: moving that start moves the
+    // clock by milliseconds, the hundredths given included.
+    machine().kernel->host_start_ns -= (wanted - ms_of_day()) * 1000000;
+}
+
 bool valid_dos_date(int year, int month, int day) {
     static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > days[month - 1]) return false;

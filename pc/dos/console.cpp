@@ -65,9 +65,9 @@ void rub_out(int width) {
 // A line for 0Ah: from the keyboard, or from the file standard input is redirected to (up to its
 // CR; an LF after it is passed over; its end ends the line). What the file gives is echoed to
 // standard output as typed keys are, so "Are you sure (Y/N)?" shows the answer it was given.
-std::string redirected_line(uint8_t max) {
+std::string redirected_line(uint8_t max, const std::string& template_line) {
     uint8_t c;
-    if (!redirected_input(c)) return console_line(max);
+    if (!redirected_input(c)) return console_line(max, template_line);
     auto echo = [](uint8_t e) { standard_output(&e, 1); };
     std::string line;
     for (; c != '\r' && c != 0x1A; redirected_input(c)) {
@@ -84,11 +84,19 @@ std::string redirected_line(uint8_t max) {
     return line;
 }
 
+// 0Ah: DS:DX the buffer: its size (with the CR), the count of characters, the characters. What
+// the buffer holds already, when its count fits and a CR ends it, is the template of the line.
 void buffered_input(Regs& r) {
     Memory& mem = machine().mem;
     uint8_t size = mem.read8(r.ds, r.dx);
     if (size == 0) return;
-    std::string line = redirected_line(uint8_t(size - 1));
+    uint8_t count = mem.read8(r.ds, uint16_t(r.dx + 1));
+    std::string template_line;
+    if (count < size && mem.read8(r.ds, uint16_t(r.dx + 2 + count)) == '\r') {
+        template_line.resize(count);
+        mem.read(r.ds, uint16_t(r.dx + 2), template_line.data(), count);
+    }
+    std::string line = redirected_line(uint8_t(size - 1), template_line);
     mem.write8(r.ds, uint16_t(r.dx + 1), uint8_t(line.size()));
     mem.write(r.ds, uint16_t(r.dx + 2), line.data(), line.size());
     mem.write8(r.ds, uint16_t(r.dx + 2 + line.size()), '\r');
@@ -98,35 +106,87 @@ void buffered_input(Regs& r) {
 
 void console_write(const uint8_t* data, uint32_t n) { tty_write(data, n, true); }
 
-std::string console_line(uint8_t max) {
-    std::string line;
-    std::vector<int> widths;  // columns each character's echo took
-    const uint8_t start = column();
-    for (;;) {
-        Key k = key_take();
-        if (extended(k)) continue;  // DOS's template keys: the kit keeps no template to recall
-        uint8_t c = k.ascii;
-        switch (c) {
-        case '\r': tty_out('\r'); return line;
-        case '\b':
-            if (!line.empty()) {
-                rub_out(widths.back());
-                line.pop_back();
-                widths.pop_back();
+namespace {
+
+// Scan codes of DOS's editing keys.
+constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40;
+constexpr uint8_t LEFT = 0x4B, RIGHT = 0x4D, INS = 0x52, DEL = 0x53;
+
+// One line being typed against its template, as DOS 3.3 edits it: each character typed stands
+// over one character of the template (unless Ins is on), and the function keys copy from the
+// template or skip over it at that place.
+class LineEditor {
+public:
+    LineEditor(uint8_t max, const std::string& template_line) : max_(max), template_(template_line), start_(column()) {}
+
+    std::string run() {
+        for (;;) {
+            Key k = key_take();
+            if (extended(k)) {
+                edit(k.scan);
+                continue;
             }
-            continue;
-        case 0x1B:  // the line is cancelled and typed afresh on a new line, under where it began
-            write_text("\\\r\n");
-            while (column() < start) tty_out(' ');
-            line.clear();
-            widths.clear();
-            continue;
-        case '\n': write_text("\r\n"); continue;  // a new screen line within the same input line
-        default: break;
+            switch (k.ascii) {
+            case '\r': tty_out('\r'); return line_;
+            case '\b': rub_out_last(); break;
+            case 0x1B: afresh("\\"); break;  // the line is cancelled; the template stays
+            case '\n': write_text("\r\n"); break;  // a new screen line within the same input line
+            default: type(k.ascii, !inserting_); break;
+            }
         }
-        if (line.size() >= max) {
+    }
+
+private:
+    uint8_t max_;
+    std::string template_;
+    const uint8_t start_;
+    std::string line_;
+    std::vector<int> widths_;     // columns each character's echo took
+    std::vector<bool> stood_;     // each character stood over a character of the template
+    size_t at_ = 0;               // the template's character the next key stands over
+    bool inserting_ = false;
+
+    void edit(uint8_t scan) {
+        switch (scan) {
+        case F1:
+        case RIGHT: copy(at_ + 1); break;
+        case F2: copy(found_after(key_take())); break;
+        case F3: copy(template_.size()); break;
+        case F4: at_ = found_after(key_take()); break;
+        case F5:  // the line so far becomes the template, and is typed afresh
+            template_ = line_;
+            afresh("@");
+            break;
+        case F6: type(0x1A, !inserting_); break;
+        case INS: inserting_ = !inserting_; break;
+        case DEL:
+            if (at_ < template_.size()) ++at_;
+            break;
+        case LEFT: rub_out_last(); break;
+        default: break;  // no other key edits a DOS line
+        }
+    }
+
+    // Where the template holds the character of key k after the next one stands (the end when
+    // it holds none there: F2 and F4 then do nothing).
+    size_t found_after(Key k) {
+        if (extended(k) || at_ >= template_.size()) return at_;
+        size_t i = template_.find(char(k.ascii), at_ + 1);
+        return i == std::string::npos ? at_ : i;
+    }
+
+    // The template's characters up to (not including) position end onto the line.
+    void copy(size_t end) {
+        end = std::min(end, template_.size());
+        while (at_ < end)
+            if (!type(uint8_t(template_[at_]), true)) break;
+    }
+
+    // One character onto the line, echoed; over the template's next one when over is set.
+    bool type(uint8_t c, bool over) {
+        if (line_.size() >= max_) {
             beep();  // full: only Enter (and editing) is taken now
-            continue;
+            return false;
         }
         uint8_t before = column();
         if (c == '\t') {
@@ -137,16 +197,48 @@ std::string console_line(uint8_t max) {
         } else {
             tty_out(c);
         }
-        widths.push_back(column() >= before ? column() - before : 1);
-        line.push_back(char(c));
+        widths_.push_back(column() >= before ? column() - before : 1);
+        line_.push_back(char(c));
+        bool stands = over && at_ < template_.size();
+        stood_.push_back(stands);
+        if (stands) ++at_;
+        return true;
     }
+
+    void rub_out_last() {
+        if (line_.empty()) return;
+        rub_out(widths_.back());
+        if (stood_.back()) --at_;
+        line_.pop_back();
+        widths_.pop_back();
+        stood_.pop_back();
+    }
+
+    // The mark, and the line typed afresh on a new line under where it began.
+    void afresh(const char* mark) {
+        write_text(mark);
+        write_text("\r\n");
+        while (column() < start_) tty_out(' ');
+        line_.clear();
+        widths_.clear();
+        stood_.clear();
+        at_ = 0;
+        inserting_ = false;
+    }
+};
+
+}  // namespace
+
+std::string console_line(uint8_t max, const std::string& template_line) {
+    return LineEditor(max, template_line).run();
 }
 
 uint32_t console_read(uint8_t* to, uint32_t n) {
     Kernel* k = machine().kernel;
     if (n == 0) return 0;
     if (k->con_rest_size == 0) {
-        std::string line = console_line(127);
+        std::string line = console_line(127, machine().con_template);
+        machine().con_template = line;
         tty_out('\n');
         // Ctrl-Z marks the end of the input: what stands before it is the last of it.
         size_t end = line.find('\x1A');

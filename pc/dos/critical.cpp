@@ -67,7 +67,7 @@ CriticalAnswer critical_error(int drive, const Status& s) {
     case 1: return CriticalAnswer::retry;
     case 2:
         machine().self().exit_type = 2;
-        throw ProgramExit{ABORT_RETURN_CODE};
+        throw ProgramExit{ABORT_RETURN_CODE, true};
     default: return CriticalAnswer::fail;  // 3, and answers DOS does not know
     }
 }

@@ -24,11 +24,15 @@ uint8_t named(const Regs& r, ResolvedPath& where, Drive*& d) {
     return resolve_for_service(mem().read_asciiz(r.ds, r.dx, NAME_BUFFER), where, d);
 }
 
+// A device's name ("PRN", "AUX", "LPT1.X", with or without a directory before it) names the
+// device in every directory, so no directory may have it.
+bool names_a_device(const ResolvedPath& where) { return !where.parts.empty() && device_name(where.parts.back()); }
+
 void make_dir(Regs& r) {
     ResolvedPath where;
     Drive* d = nullptr;
     if (uint8_t e = named(r, where, d)) return r.fail(e);
-    if (where.parts.empty()) return r.fail(doserr::ACCESS_DENIED);
+    if (where.parts.empty() || names_a_device(where)) return r.fail(doserr::ACCESS_DENIED);
     Status s = with_critical(where.drive, [&] { return d->make_dir(where.parts); });
     if (!s.ok()) return r.fail(s.error);
     r.ok();
@@ -50,6 +54,7 @@ void change_dir(Regs& r) {
     ResolvedPath where;
     Drive* d = nullptr;
     if (uint8_t e = named(r, where, d)) return r.fail(e);
+    if (names_a_device(where)) return r.fail(doserr::PATH_NOT_FOUND);
     if (!where.parts.empty()) {
         DirEntry e;
         Status s = stat_entry(where.drive, d, where.parts, e);

@@ -45,11 +45,12 @@ void dos_system(Regs& r) {
         break;
     }
     case 0x2C: {
-        std::tm tm = clock_calendar();
-        r.set_ch(uint8_t(tm.tm_hour));
-        r.set_cl(uint8_t(tm.tm_min));
-        r.set_dh(uint8_t(tm.tm_sec));
-        r.set_dl(0);
+        // DOS reads the time from the timer's tick count, which gives its hundredths
+        TimeOfDay t = time_of_day();
+        r.set_ch(t.hour);
+        r.set_cl(t.minute);
+        r.set_dh(t.second);
+        r.set_dl(t.hundredths);
         break;
     }
     case 0x2D: {
@@ -57,11 +58,7 @@ void dos_system(Regs& r) {
             r.set_al(0xFF);
             break;
         }
-        std::tm tm = clock_calendar();
-        tm.tm_hour = r.ch();
-        tm.tm_min = r.cl();
-        tm.tm_sec = r.dh();
-        set_clock_calendar(tm);
+        set_time_of_day({r.ch(), r.cl(), r.dh(), r.dl()});
         r.set_al(0);
         break;
     }

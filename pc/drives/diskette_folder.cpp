@@ -1,18 +1,17 @@
 // Diskette folders: .diskette.toml read with every value checked, and the host folder drive with
 // a diskette's capacity, label, write protection and bad sectors.
 #include "pc/drives/diskette_folder.h"
-#include "pc/text.h"
 
-#include <toml++/toml.h>
+#include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 
 #include "pc/config.h"
 #include "pc/dos/paths.h"
 #include "pc/drives/host_folder.h"
 #include "pc/drives/no_diskette.h"
+#include "pc/text.h"
+#include "pc/toml_reader.h"
 
 namespace pc {
 
@@ -54,11 +53,9 @@ void read_settings(const toml::table& root, DisketteSettings& out) {
     for (const auto& [k, v] : root) {
         std::string key(k.str());
         if (key == "label") {
-            std::string label = text_value(v, key);
-            if (label.size() > 11) throw Fault{line_of(v), "label \"" + label + "\" is longer than 11 characters"};
-            for (char c : label)
-                if (!label_character(c)) throw Fault{line_of(v), "label \"" + label + "\" holds a character DOS refuses in a label"};
-            out.label = upper(label);
+            std::string label = text_value(v, key), why;
+            out.label = dos_label(label, why);
+            if (!why.empty()) throw Fault{line_of(v), "label \"" + label + "\" " + why};
         } else if (key == "type") {
             std::string type = text_value(v, key);
             if (!diskette_type(type))
@@ -86,30 +83,31 @@ void read_settings(const toml::table& root, DisketteSettings& out) {
 
 }  // namespace
 
-std::string read_diskette_settings(const std::string& folder, uint8_t drive_type, DisketteSettings& out) {
-    out = {};
+DisketteSettings load_diskette_settings(const std::string& folder, uint8_t drive_type) {
+    DisketteSettings out;
     out.type = drive_type;
     std::string file = folder + "/" + DISKETTE_SETTINGS;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        // No settings file: a plain diskette. One that is there but cannot be read is a fault.
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) return "";
-        return file + ": cannot be read";
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // No settings file: a plain diskette. One that is there but cannot be read is a fault.
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0 && errno == ENOENT) return out;
+    toml::table root = parse_toml_file(file, "cannot be read");
     try {
-        toml::table root = toml::parse(text.str(), file);
         read_settings(root, out);
-    } catch (const toml::parse_error& e) {
-        return file + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
     } catch (const Fault& f) {
+        throw ConfigError(file, f.line, f.reason);
+    }
+    return out;
+}
+
+std::string read_diskette_settings(const std::string& folder, uint8_t drive_type, DisketteSettings& out) {
+    try {
+        out = load_diskette_settings(folder, drive_type);
+        return "";
+    } catch (const ConfigError& e) {
         out = {};
         out.type = drive_type;
-        return file + ":" + std::to_string(f.line) + ": " + f.reason;
+        return e.where();
     }
-    return "";
 }
 
 std::string diskette_folder_problem(const std::string& folder) {

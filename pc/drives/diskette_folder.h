@@ -29,8 +29,12 @@ struct DisketteSettings {
     std::vector<DosPath> damaged;
 };
 
-// Reads folder/.diskette.toml for a drive of drive_type. Returns "" when it reads, else what is
-// wrong with it, with its file and line ("diskettes/kit/.diskette.toml:2: type ...").
+// Reads folder/.diskette.toml for a drive of drive_type (read as pc/toml_reader.h reads every
+// TOML file: a regular file of a sane size and nesting); a ConfigError with the file, its line and
+// the reason when it is wrong.
+DisketteSettings load_diskette_settings(const std::string& folder, uint8_t drive_type);
+// The same, returning "" when it reads, else what is wrong with it, with its file and line
+// ("diskettes/kit/.diskette.toml:2: type ...").
 std::string read_diskette_settings(const std::string& folder, uint8_t drive_type, DisketteSettings& out);
 
 // What is wrong with a diskette folder's .diskette.toml, "" when nothing is: the reason a drive

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "pc/drives/diskette_folder.h"
 #include "pc/drives/fat_image.h"
 #include "pc/drives/host_folder.h"
@@ -43,6 +45,34 @@ std::unique_ptr<Drive> open_drive(const DriveSlot& slot) {
     case DriveKind::none: break;
     }
     return nullptr;
+}
+
+Drive& SlotDrive::now() {
+    DriveSlot& slot = *slot_;
+    uint32_t generation = slot.generation.load();
+    if (opened_ && generation_ == generation) return *opened_;
+    // Read the slot as one whole: retry while a diskette change is being written. A writer takes
+    // microseconds; one that died half-way must not hang the machine.
+    DriveSlot copy;
+    for (int tries = 0;; ++tries) {
+        generation = slot.generation.load();
+        if ((generation & 1) && tries < 100000) continue;
+        copy.kind = slot.kind;
+        copy.network = slot.network;
+        copy.cluster = slot.cluster;
+        copy.capacity_kb = slot.capacity_kb;
+        copy.floppy_type = slot.floppy_type;
+        std::memcpy(copy.label, slot.label, sizeof copy.label);
+        std::memcpy(copy.host, slot.host, sizeof copy.host);
+        std::memcpy(copy.cwd, slot.cwd, sizeof copy.cwd);
+        if (slot.generation.load() == generation || tries >= 100000) break;
+    }
+    copy.host[sizeof copy.host - 1] = '\0';
+    opened_ = open_drive(copy);
+    // A letter whose drive went away while a service held it: nothing answers there.
+    if (!opened_) opened_ = std::make_unique<NoDiskette>(deverr::GENERAL_FAILURE);
+    generation_ = generation;
+    return *opened_;
 }
 
 }  // namespace pc

@@ -23,11 +23,16 @@ void show(const std::string& text) {
     pc::console_write(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
 }
 
-// DOS 0Ah into a buffer of size bytes (count and CR included); the line typed, and the count and
-// CR DOS left in the buffer.
-std::string line_input(uint8_t size) {
+// DOS 0Ah into a buffer of size bytes (count and CR included), holding the template when one is
+// given; the line typed, and the count and CR DOS left in the buffer.
+std::string line_input(uint8_t size, const std::string& template_line = "") {
     pc::Memory& mem = pc::machine().mem;
     mem.write8(pc::DATA_SEGMENT, 0x100, size);
+    if (!template_line.empty()) {
+        mem.write8(pc::DATA_SEGMENT, 0x101, uint8_t(template_line.size()));
+        mem.write(pc::DATA_SEGMENT, 0x102, template_line.data(), template_line.size());
+        mem.write8(pc::DATA_SEGMENT, uint16_t(0x102 + template_line.size()), '\r');
+    }
     dos(0x0A00, 0x100);
     uint8_t count = mem.read8(pc::DATA_SEGMENT, 0x101);
     std::string line(count, '\0');
@@ -85,13 +90,65 @@ TEST(LineInput, AFullLineBeepsAtEachFurtherCharacterAndStillTakesEnter) {
     EXPECT_EQ(beeps(con), 1);
 }
 
-TEST(LineInput, FunctionAndCursorKeysInsertNothing) {
+TEST(LineInput, WithoutATemplateTheEditingKeysCopyNothing) {
     TestMachine m;
     auto& con = m.boot_here();
-    con.keys = keys({"<F1>", "a", "<F3>", "<UP>", "<LEFT>", "<DEL>", "b", "<F10>", "<ENTER>"});
-    EXPECT_EQ(line_input(20), "ab");
+    con.keys = keys({"<F1>", "a", "<F3>", "<UP>", "<DEL>", "<RIGHT>", "b", "<F10>", "<F2>", "x", "<F4>", "y", "<ENTER>"});
+    EXPECT_EQ(line_input(20), "ab");  // F2 and F4 take the next key as the character to look for
     EXPECT_EQ(screen_rows()[0], "ab");
     EXPECT_TRUE(con.events.empty());
+}
+
+TEST(LineInput, TheTemplateKeysOfDos) {
+    struct Case {
+        std::vector<pc::Key> keys;
+        std::string line;  // the line entered
+        std::string row;   // and what it shows
+    } cases[] = {
+        {keys({"<F3>"}), "DIR C:\\KIT", "DIR C:\\KIT"},
+        {keys({"<F1>", "<F1>", "<RIGHT>"}), "DIR", "DIR"},
+        {keys({"T", "<F3>"}), "TIR C:\\KIT", "TIR C:\\KIT"},  // a typed character stands over one of the template
+        {keys({"<F1>", "<F1>", "<F1>", "<INS>", "/W", "<F3>"}), "DIR/W C:\\KIT", "DIR/W C:\\KIT"},
+        {keys({"<F2>", "\\"}), "DIR C:", "DIR C:"},
+        {keys({"<F2>", "\\", "<F2>", "K", "<F3>"}), "DIR C:\\KIT", "DIR C:\\KIT"},
+        {keys({"<F2>", "Z", "<F3>"}), "DIR C:\\KIT", "DIR C:\\KIT"},  // no Z: nothing copied
+        {keys({"<F4>", "C", "<F3>"}), "C:\\KIT", "C:\\KIT"},
+        {keys({"<DEL>", "<DEL>", "<DEL>", "<DEL>", "<F3>"}), "C:\\KIT", "C:\\KIT"},
+        {keys({"<RIGHT>", "<RIGHT>", "<LEFT>", "<F3>"}), "DIR C:\\KIT", "DIR C:\\KIT"},
+        {keys({"DIR", "<F1>", "<BKSP>", "<F3>"}), "DIR C:\\KIT", "DIR C:\\KIT"},
+        {keys({"<F6>"}), "\x1A", "^Z"},
+        {keys({"x", "<ESC>", "<F3>"}), "DIR C:\\KIT", "x\\"},  // the template outlives a cancelled line
+    };
+    for (const Case& c : cases) {
+        TestMachine m;
+        auto& con = m.boot_here();
+        con.keys = c.keys;
+        con.keys.push_back(*pc::named_key("ENTER"));
+        EXPECT_EQ(line_input(20, "DIR C:\\KIT"), c.line) << c.row;
+        EXPECT_EQ(screen_rows()[0], c.row);
+        EXPECT_TRUE(con.events.empty()) << c.row;
+    }
+}
+
+TEST(LineInput, F5MakesTheLineTheTemplateAndACopyStopsAtAFullLine) {
+    TestMachine m;
+    auto& con = m.boot_here();
+    show("C>");
+    con.keys = keys({"DEL", "<F5>", "<F3>", "<F1>", "<ENTER>"});
+    EXPECT_EQ(line_input(20, "DIR C:\\KIT"), "DEL");
+    auto rows = screen_rows();
+    EXPECT_EQ(rows[0], "C>DEL@");
+    EXPECT_EQ(rows[1], "  DEL");
+
+    con.keys = keys({"<INS>", "XY", "<F3>", "<ENTER>"});
+    EXPECT_EQ(line_input(5, "DIR"), "XYDI");  // four characters and the CR
+    EXPECT_EQ(beeps(con), 1);
+    // a template that does not fit the buffer, or has no CR after it, is none
+    con.keys = keys({"<F3>", "<ENTER>"});
+    EXPECT_EQ(line_input(5, "DIR C:"), "");
+    pc::machine().mem.write(pc::DATA_SEGMENT, 0x101, "\x03" "DIRX", 5);
+    con.keys = keys({"<F3>", "<ENTER>"});
+    EXPECT_EQ(line_input(20), "");
 }
 
 TEST(LineInput, EachCharacterIsOneKeyWaitAfterTheTypedAheadOnes) {
@@ -216,6 +273,17 @@ TEST(ConsoleDevice, AHandleReadTakesAnEditedLineWithCrLfInPieces) {
     EXPECT_EQ(rows[1], "x");
 }
 
+TEST(ConsoleDevice, TheLineReadBeforeIsTheTemplate) {
+    TestMachine m;
+    auto& con = m.boot_here();
+    con.keys = keys({"hello", "<ENTER>", "<F1>", "<F1>", "<F6>", "<ENTER>"});
+    uint8_t buf[16] = {};
+    EXPECT_EQ(pc::console_read(buf, 16), 7u);
+    EXPECT_EQ(pc::console_read(buf, 16), 2u);  // F6 is Ctrl-Z: the end of the input after "he"
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2), "he");
+    EXPECT_EQ(screen_rows()[1], "he^Z");
+}
+
 TEST(ConsoleDevice, CtrlZEndsTheInput) {
     TestMachine m;
     auto& con = m.boot_here();
@@ -230,7 +298,7 @@ TEST(ConsoleDevice, LineFunctionGivesTheTextWithoutTheCr) {
     TestMachine m;
     auto& con = m.boot_here();
     con.keys = keys({"hello", "<ENTER>"});
-    EXPECT_EQ(pc::console_line(3), "hel");
+    EXPECT_EQ(pc::console_line(3, ""), "hel");
     EXPECT_EQ(beeps(con), 2);
 }
 

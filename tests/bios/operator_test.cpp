@@ -27,8 +27,8 @@ TEST_F(OperatorLine, EditingCancellingAndTheLengthLimit) {
     EXPECT_EQ(r.beeps(), 3);  // "u", "v" and "w" found the line full
 }
 
-TEST_F(OperatorLine, FunctionAndCursorKeysTypeNothing) {
-    Outcome r = m.run("PCTEST LINE", R"(F1 "a" F3 LEFT UP "b" ENTER {expect 1 "ab"} {expect 2 "[ab]"})");
+TEST_F(OperatorLine, WithoutATemplateFunctionAndCursorKeysTypeNothing) {
+    Outcome r = m.run("PCTEST LINE", R"(F1 "a" F3 RIGHT UP "b" ENTER {expect 1 "ab"} {expect 2 "[ab]"})");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.beeps(), 0);
 }

@@ -146,3 +146,13 @@ TEST(Screen, TypePauseAndCls) {
 }
 
 }  // namespace
+
+TEST(LineEditing, TheLastLineIsTheTemplateAndF6EndsCopyCon) {
+    DosMachine pc;
+    Outcome o = pc.session("\"ECHO one\" ENTER F3 ENTER F1 F1 F1 F1 F1 \"two\" ENTER \"COPY CON NOTE.TXT\" ENTER "
+                           "\"first line\" ENTER F2 \" \" \" two\" ENTER F6 ENTER " + typed({"TYPE NOTE.TXT", "EXIT"}));
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_TRUE(o.last().contains("C:\\>ECHO one\none\n\nC:\\>ECHO one\none\n\nC:\\>ECHO two\ntwo\n")) << o.last();
+    EXPECT_TRUE(o.last().contains("C:\\>COPY CON NOTE.TXT\nfirst line\nfirst two\n^Z\n        1 File(s) copied")) << o.last();
+    EXPECT_EQ(pc.read("C:\\NOTE.TXT"), "first line\r\nfirst two\r\n");
+}

@@ -68,6 +68,21 @@ TEST_F(Directories, ChangeDirectoryRefusesWhatIsNoDirectory) {
     EXPECT_EQ(cwd(), "");
 }
 
+TEST_F(Directories, ADeviceNameIsNoDirectory) {
+    ASSERT_TRUE(named(0x3900, "SUB").ok());
+    for (const char* name : {"PRN", "SUB\\AUX", "LPT1.X", "con", "C:\\SUB\\NUL", "CLOCK$", "COM1:"}) {
+        EXPECT_EQ(named(0x3900, name).error(), doserr::ACCESS_DENIED) << name;
+        EXPECT_EQ(named(0x3B00, name).error(), doserr::PATH_NOT_FOUND) << name;
+    }
+    // even where the host has such a folder: DOS sees the device there
+    fs::create_directory(host("SUB/AUX"));
+    EXPECT_EQ(named(0x3B00, "SUB\\AUX").error(), doserr::PATH_NOT_FOUND);
+    EXPECT_EQ(cwd(), "");
+    EXPECT_FALSE(exists(host("PRN")));
+    EXPECT_FALSE(exists(host("LPT1.X")));
+    EXPECT_TRUE(named(0x3900, "PRNX").ok()) << "a name that only begins like a device is a name";
+}
+
 TEST_F(Directories, Delete) {
     fs::create_directories(host("DIR"));
     write_file(host("GONE.DAT"), "x");

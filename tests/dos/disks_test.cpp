@@ -66,7 +66,7 @@ TEST_F(Disks, FreeSpaceIsKeptFromBootToBootAndCountsWhatWasCopiedIn) {
         Result c = ah(0x36, 0, 3);
         return uint64_t(c.r.ax) * c.r.cx * c.r.bx;
     };
-    auto c_drive = [] { return dynamic_cast<pc::HostFolder*>(pc::machine().drive(2)); };
+    auto c_drive = [] { return dynamic_cast<pc::HostFolder*>(&pc::machine().drive(2)->now()); };
     uint64_t first = free_c();
     make_file("C:\\RUN1.DAT", std::string(5000, 'x'));  // three clusters of 2048
     EXPECT_EQ(free_c(), first - 3 * 2048);

@@ -168,10 +168,14 @@ TEST_F(DisketteTest, ADamagedFileOpensButDoesNotRead) {
 }
 
 TEST_F(DisketteTest, AMalformedSettingsFileIsAGeneralFailureWithItsReason) {
+    std::string deep = "a";
+    for (int i = 0; i < 50000; ++i) deep += ".a";
     struct {
-        const char* toml;
-        const char* reason;
+        std::string toml;
+        std::string reason;
     } cases[] = {
+        {deep + " = 1\n", ":1: nests tables, keys and arrays deeper than 32 levels"},  // never the parser's stack
+        {"damaged = [\"..\\\\AR.EXE\"]\n", ":1: damaged file \"..\\AR.EXE\" is no DOS path name"},
         {"label = \"A\"\ntype = \"1.3M\"\n", ":2: type \"1.3M\" is no diskette type (360K, 720K, 1.2M or 1.44M)"},
         {"lable = \"A\"\n", ":1: unknown key \"lable\""},
         {"label = \"TWELVE CHARS\"\n", ":1: label \"TWELVE CHARS\" is longer than 11 characters"},

@@ -55,8 +55,8 @@ pid_t child_of(pid_t parent) {
     for (const auto& e : fs::directory_iterator("/proc")) {
         std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(e.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // a process may end while it is looked at: its file then reads as empty (read_file never throws)
+        std::string text = testing_support::read_file((e.path() / "stat").string());
         size_t close = text.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(text.substr(close + 2));
@@ -69,8 +69,7 @@ pid_t child_of(pid_t parent) {
 }
 
 bool running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text = testing_support::read_file("/proc/" + std::to_string(pid) + "/stat");
     size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }

@@ -1,7 +1,13 @@
 // machine.toml: every key read, every fault named with its file, line and reason.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "pc/config.h"
+#include "pc/drives/diskette_folder.h"
+#include "pc/toml_reader.h"
 #include "tests/support/machine.h"
 
 using namespace testing_support;
@@ -120,6 +126,17 @@ TEST(Config, FloppyDrivesFollowTheirTablesOrTheCount) {
     }
 }
 
+namespace {
+
+// Twelve capital A with diaeresis: twelve characters of the PC, twice as many bytes of UTF-8.
+std::string twelve_a_umlauts() {
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "\xC3\x84";
+    return text;
+}
+
+}  // namespace
+
 TEST(Config, FaultsNameTheFileLineAndReason) {
     const std::string drive = "[drive.C]\nfolder = \"drives/C\"\n";
     struct Case {
@@ -164,6 +181,15 @@ TEST(Config, FaultsNameTheFileLineAndReason) {
         {"[floppy.A]\nstack = 1\n", 2, "stack must be a list of diskettes or a folder of them"},
         {"[pc]\nfloppy_drives = 1\n[floppy.B]\n", 3, "[floppy.B] is beyond floppy_drives = 1"},
         {"[floppy.C]\n", 1, "floppy drives are A and B"},
+        {"[pc]\nclock = \"1990-03-01T-1:-5:-9\"\n", 2, "is no date and time"},
+        {"[pc]\nclock = \"1990-03-01T+8:00:00\"\n", 2, "is no date and time"},
+        {"[pc]\nclock = \"1990-3-01T08:00:00 \"\n", 2, "is no date and time"},
+        {drive + "label = \"\xE6\x97\xA5\xE6\x9C\xAC\"\n", 3, "holds a character the PC has no code for"},
+        {drive + "label = \"" + twelve_a_umlauts() + "\"\n", 3, "longer than 11 characters"},
+        {"[drive.D]\nfolder = \".\"\n", 2, "folder \".\" holds the machine's state folder state/"},
+        {"[drive.D]\nfolder = \"\"\n", 2, "folder \"\" holds the machine's state folder state/"},
+        {"[floppy.A]\ndisk = \".\"\n", 2, "disk \".\" holds the machine's state folder state/"},
+        {"[floppy.A]\nstack = [\"drives/C\", \"..\"]\n", 2, "stack entry \"..\" holds the machine's state folder"},
         {"[pc]\ndisplay = \n", 2, ""},  // the TOML parser's own reason
         {"[pc]\n[pc]\n", 2, ""},
     };
@@ -192,4 +218,173 @@ TEST(Config, AMissingFileOrFolderIsAFault) {
         EXPECT_EQ(e.file, dir / "machine.toml");
         EXPECT_EQ(e.line, 0);
     }
+}
+
+TEST(Config, ALabelInUtf8IsKeptInTheCharactersOfThePc) {
+    TestMachine m(config_with("label = \"HARDDISK\"", "label = \"\xC3\x84rger \xC3\xA9t\xC3\xA9\""));
+    write_file(m.path("diskettes/kit/.diskette.toml"), "label = \"" + twelve_a_umlauts().substr(2) + "\"\n");
+    write_file(m.path("diskettes/bad/.diskette.toml"), "label = \"\xE2\x82\xAC\"\n");  // the euro sign: no CP437 code
+    pc::MachineConfig c = pc::load_config(m.folder());
+    EXPECT_EQ(c.drives[0].label, "\x8E" "RGER \x82T\x82");  // CP437, upper case for a to z only
+    pc::DisketteSettings kit;
+    EXPECT_EQ(pc::read_diskette_settings(m.path("diskettes/kit"), 2, kit), "");
+    EXPECT_EQ(kit.label, std::string(11, '\x8E'));
+    pc::DisketteSettings bad;
+    EXPECT_NE(pc::read_diskette_settings(m.path("diskettes/bad"), 2, bad)
+                  .find(".diskette.toml:1: label \"\xE2\x82\xAC\" holds a character the PC has no code for"),
+              std::string::npos);
+}
+
+TEST(Config, NoDriveIsOrHoldsOrLiesInTheMachinesState) {
+    TestMachine m;
+    std::filesystem::create_directories(m.path("state/sub"));
+    std::filesystem::create_directory_symlink("../state", m.path("drives/L"));
+    write_file(m.path("server.toml"), "[[volume]]\nname = \"state\"\nblocks = 10\nfree_directory_entries = 10\n");
+    struct Case {
+        std::string toml;
+        std::string reason;
+    } cases[] = {
+        {"[drive.D]\nfolder = \"state\"\n", "folder \"state\" is the machine's state folder"},
+        {"[drive.D]\nfolder = \"state/sub\"\n", "folder \"state/sub\" lies inside the machine's state folder state/"},
+        {"[drive.D]\nfolder = \"drives/L\"\n", "folder \"drives/L\" is the machine's state folder"},  // through a link
+        {"[drive.D]\nfolder = \"drives/L/sub\"\n", "lies inside the machine's state folder"},
+        {"stack = \"state\"\n", "stack folder \"state\" is the machine's state folder"},
+        {"stack = \".\"\n", "stack folder \".\" holds the machine's state folder"},
+        {"[netware]\nserver = \".\"\n", "the folder of volume STATE is the machine's state folder"},
+    };
+    for (const Case& c : cases) {
+        bool of_floppy = c.toml[0] != '[';  // a key of [floppy.A]
+        m.write_toml(of_floppy ? config_with("type = \"1.2M\"", "type = \"1.2M\"\n" + c.toml)
+                               : config_with("", "", "\n" + c.toml));
+        try {
+            pc::load_config(m.folder());
+            ADD_FAILURE() << "accepted:\n" << c.toml;
+        } catch (const pc::ConfigError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.toml << "gave: " << e.what();
+        }
+    }
+    // a drive beside the state is a drive
+    m.write_toml(config_with("", "", "\n[drive.D]\nfolder = \"drives\"\n"));
+    EXPECT_NO_THROW(pc::load_config(m.folder()));
+}
+
+TEST(Config, TheDiskettesOfMachineTomlMustHaveSettingsThatRead) {
+    std::string deep_key = "a";
+    for (int i = 0; i < 50000; ++i) deep_key += ".a";
+    struct Case {
+        std::string settings;
+        int line;
+        std::string reason;
+    } cases[] = {
+        {"label = \"KIT\nwrite_protected = true\n", 1, ""},  // the TOML parser's own reason
+        {"write_protected = true\nlabel = 5\n", 2, "label must be a text in double quotes"},
+        {"colour = \"red\"\n", 1, "unknown key \"colour\" (label, type, write_protected or damaged)"},
+        {"type = \"2.88M\"\n", 1, "type \"2.88M\" is no diskette type (360K, 720K, 1.2M or 1.44M)"},
+        {"\ndamaged = [\"../X.EXE\"]\n", 2, "damaged file \"../X.EXE\" is no DOS path name"},
+        {deep_key + " = 1\n", 1, "nests tables, keys and arrays deeper than 32 levels"},
+    };
+    for (const std::string& where : {std::string("disk = \"diskettes/bad\""), std::string("stack = [\"diskettes/bad\"]"),
+                                     std::string("stack = \"diskettes\"")}) {
+        for (const Case& c : cases) {
+            TestMachine m(config_with("type = \"1.2M\"", "type = \"1.2M\"\n" + where));
+            write_file(m.path("diskettes/bad/.diskette.toml"), c.settings);
+            try {
+                pc::load_config(m.folder());
+                ADD_FAILURE() << "accepted:\n" << c.settings;
+            } catch (const pc::ConfigError& e) {
+                EXPECT_EQ(e.file, m.path("diskettes/bad/.diskette.toml")) << where;
+                EXPECT_EQ(e.line, c.line) << c.settings.substr(0, 40) << e.what();
+                EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << "gave: " << e.what();
+                EXPECT_NE(std::string(e.what()).find("at " + m.path("machine.toml") + ":"), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(TomlFiles, KindSizeAndNestingAreBounded) {
+    TestMachine m;
+    std::string deep_key = "a", deep_header = "[a", deep_array = "x = ", deep_table = "x = ";
+    for (int i = 0; i < 50000; ++i) deep_key += ".a", deep_header += ".a", deep_array += "[", deep_table += "{a = ";
+    struct Case {
+        std::string text;
+        int line;
+        std::string reason;
+    } cases[] = {
+        {deep_key + " = 1\n", 1, "nests tables, keys and arrays deeper than 32 levels"},
+        {"[pc]\n" + deep_header + "]\n", 2, "nests"},
+        {"# comment\n" + deep_array + "\n", 2, "nests"},
+        {deep_table + "\n", 1, "nests"},
+        {std::string(pc::TOML_FILE_MAX, '#') + "\n", 0, "is larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        write_file(m.path("machine.toml"), c.text);
+        try {
+            pc::load_config(m.folder());
+            ADD_FAILURE() << c.reason;
+        } catch (const pc::ConfigError& e) {
+            EXPECT_EQ(e.line, c.line) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << "gave: " << e.what();
+        }
+    }
+
+    // what is no regular file is refused before it is read: a device, a FIFO (never waited on), a folder
+    auto refused = [&](const std::string& reason) {
+        try {
+            pc::load_config(m.folder());
+            ADD_FAILURE() << reason;
+        } catch (const pc::ConfigError& e) {
+            EXPECT_EQ(e.line, 0);
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << "gave: " << e.what();
+        }
+    };
+    std::filesystem::remove(m.path("machine.toml"));
+    std::filesystem::create_symlink("/dev/zero", m.path("machine.toml"));
+    refused("is no regular file (a device, a FIFO or a socket)");
+    std::filesystem::remove(m.path("machine.toml"));
+    ASSERT_EQ(mkfifo(m.path("machine.toml").c_str(), 0600), 0);
+    refused("is no regular file");
+    std::filesystem::remove(m.path("machine.toml"));
+    std::filesystem::create_directory(m.path("machine.toml"));
+    refused("is a folder, not a file");
+    std::filesystem::remove(m.path("machine.toml"));
+    // a link to a regular file is read through
+    write_file(m.path("real.toml"), config_with("", ""));
+    std::filesystem::create_symlink("real.toml", m.path("machine.toml"));
+    EXPECT_NO_THROW(pc::load_config(m.folder()));
+
+    // server.toml is read the same way
+    std::filesystem::create_directories(m.path("server/server.toml"));
+    try {
+        pc::load_server(m.path("server"));
+        ADD_FAILURE();
+    } catch (const pc::ConfigError& e) {
+        EXPECT_NE(std::string(e.what()).find("is a folder, not a file"), std::string::npos) << e.what();
+    }
+}
+
+TEST(TomlFiles, NestingCountsKeysTablesAndArraysButNotStringsOrComments) {
+    struct Case {
+        std::string text;
+        int line;  // where it nests deeper than 3 levels, 0 when it does not
+    } cases[] = {
+        {"a.b.c = 1", 0},
+        {"a.b.c.d = 1", 1},
+        {"[a.b]\nc = 1\n", 0},
+        {"[a.b]\nc.d = 1\n", 2},
+        {"[a.b.c.d]\n", 1},
+        {"[[a.b]]\nc.d = 1\n", 2},
+        {"x = [[1]]\n", 0},
+        {"x = [[[1]]]\n", 1},
+        {"x = [\n  [\n    [1]]]\n", 3},
+        {"x = {a = 1}\n", 0},
+        {"x = {a = {b = 1}}\n", 1},
+        {"x = [1, 2]\ny = [3]\n", 0},
+        {"s = \"a.b.c.d[[[[{{{{\" # .e.f.g[[[[\n", 0},
+        {"s = 'a.b.c.d[[[['\n", 0},
+        {"s = \"\"\"\n[[[[\n.a.b.c\n\"\"\"\nt.u.v.w = 1\n", 5},
+        {"s = '''\n[[[[\n'''\n", 0},
+        {"\"a.b.c.d\".e = 1\n", 0},
+        {"s = \"\\\"[[[[\"\n", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pc::toml_too_deep(c.text, 3), c.line) << c.text;
 }

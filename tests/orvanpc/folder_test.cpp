@@ -188,6 +188,7 @@ TEST(Diskettes, InsertOnTheLastStateAndRefusals) {
     TestMachine m;
     write_file(m.path("diskettes/kit/.diskette.toml"), "");
     write_file(m.path("diskettes/notes.txt"), "no diskette");
+    write_file(m.path("diskettes/bad/.diskette.toml"), "label = \"KIT\"\ntype = \"2.88M\"\n");
     RunResult r = orvanpc({"insert", "A:", m.path("diskettes/kit")}, m.folder());
     ASSERT_EQ(r.status, 0) << r.err;
     pc::Machine& pcm = pc::map_machine(m.path("state"));
@@ -204,6 +205,10 @@ TEST(Diskettes, InsertOnTheLastStateAndRefusals) {
         {{"insert", "B:", m.path("diskettes/kit")}, "B: is no floppy drive of this machine"},
         {{"insert", "A", m.path("diskettes/kit")}, "is no drive"},
         {{"eject"}, "too few arguments"},
+        {{"insert", "A:", m.path("diskettes/bad")},
+         "insert A: " + m.path("diskettes/bad") + " refused: diskettes/bad/.diskette.toml:2: type \"2.88M\" is no diskette type"},
+        {{"insert", "A:", m.folder()}, "refused: the folder holds the machine's state folder state/"},
+        {{"insert", "A:", m.path("state")}, "refused: the folder is the machine's state folder"},
     };
     for (const Case& c : cases) {
         r = orvanpc(c.args, m.folder());

@@ -112,6 +112,39 @@ TEST(Run, DisketteChangesFromTheScript) {
     EXPECT_TRUE(r.last().contains("KEYECHO hello\nthe kit diskette\nA: error ")) << r.last();
 }
 
+TEST(Run, ADisketteThatMayNotGoInIsRefusedAndTheRunGoesOn) {
+    EchoMachine m;
+    m.diskette("diskettes/kit", {.label = "KIT", .files = {{"DISK.TXT", "the kit diskette\r\n"}}});
+    write_file(m.path("diskettes/bad/.diskette.toml"), "label = 5\n");
+    Outcome r = m.run("hello", "{insert A: diskettes/kit} F1\n{insert A: diskettes/bad} F1\n{insert A: .} F1 ESC");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.event_record,
+              "insert A: diskettes/kit\nkey F1\n"
+              "insert-refused A: diskettes/bad: diskettes/bad/.diskette.toml:1: label must be a text in double quotes\n"
+              "key F1\ninsert-refused A: .: the folder holds the machine's state folder state/\nkey F1\nkey ESC\nexit 3\n");
+    EXPECT_NE(r.err.find("orvanpc: " + m.beside("keys.txt") +
+                         ":2: insert A: diskettes/bad refused: diskettes/bad/.diskette.toml:1: label must be a text"),
+              std::string::npos)
+        << r.err;
+    // the kit diskette stayed in the drive
+    EXPECT_TRUE(r.last().contains("the kit diskette\nthe kit diskette\nthe kit diskette")) << r.last();
+}
+
+TEST(Run, ABadDisketteOfMachineTomlStopsTheBoot) {
+    EchoMachine m;
+    write_file(m.path("diskettes/bad/.diskette.toml"), "\nwrite_protected = \"yes\"\n");
+    m.write_toml(config_with("type = \"1.2M\"", "type = \"1.2M\"\ndisk = \"diskettes/bad\""));
+    Outcome r = m.run("hello", "ESC");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(m.path("diskettes/bad/.diskette.toml") + ":2: write_protected must be true or false"), std::string::npos)
+        << r.err;
+    // a drive on the machine folder itself never boots
+    m.write_toml(config_with("", "", "\n[drive.D]\nfolder = \".\"\n"));
+    r = m.run("hello", "ESC");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("folder \".\" holds the machine's state folder state/"), std::string::npos) << r.err;
+}
+
 TEST(Run, BadScriptsAndFoldersAreBadUsage) {
     EchoMachine m;
     struct Case {

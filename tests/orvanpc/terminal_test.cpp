@@ -326,6 +326,25 @@ TEST(Terminal, DiskettesSwapWithHotkeysTheMenuAndOrvanpcInsert) {
               "insert A: diskettes/d2\ninsert B: diskettes/d3\neject A:\ninsert A: diskettes/d3\nkey F1\nkey ESC\nexit 4\n");
 }
 
+TEST(Terminal, ADisketteThatMayNotGoInIsRefusedWithItsReason) {
+    TerminalMachine m;
+    write_file(m.folder() + "/diskettes/bad/.diskette.toml", "type = \"2.88M\"\n");
+    write_file(m.folder() + "/diskettes/good/.diskette.toml", "label = \"\xC3\xA4rger\"\n");
+    TmuxTerminal t(m.run_line("disks", "--events " + m.file("events.txt")));
+    t.wait_for_text("KEYECHO disks");
+    t.keys({"S-F12"});
+    // a label the PC keeps in CP437 shows as it was written
+    EXPECT_TRUE(t.wait_for_text("Diskettes of the machine").contains("\xC3\xA4RGER"));  // ä is no letter a to z
+    t.keys({"Down", "Enter"});
+    Pane refused = t.wait_for_text("refused");
+    EXPECT_NE(refused.row(25).find("refused: diskettes/bad/.diskette.toml:1: type"), std::string::npos) << refused.row(25);
+    t.keys({"Escape"});
+    m.expect_terminal_given_back(t, "orvanpc exit 0");
+    EXPECT_EQ(read_file(m.file("events.txt")),
+              "insert-refused A: diskettes/bad: diskettes/bad/.diskette.toml:1: type \"2.88M\" is no diskette type "
+              "(360K, 720K, 1.2M or 1.44M)\nkey ESC\nexit 0\n");
+}
+
 TEST(Terminal, ASmallTerminalGetsAMessageUntilItIsEnlarged) {
     TerminalMachine m;
     TmuxTerminal t(m.run_line("resize"));
@@ -391,15 +410,31 @@ TEST(Terminal, ACrashOrASignalGivesTheTerminalBack) {
     }
 }
 
-TEST(Terminal, TheDemoWaitsAtThePromptOnTheTerminal) {
+// `orvanpc demo` makes its installation, then shows on the PC's screen which keys swap diskettes,
+// which the status line below it follows; a key starts VERLIFT (here a stand-in put in its place
+// meanwhile, which shows that it runs).
+TEST(Terminal, TheDemoShowsTheKeysThatSwapDiskettesThenRunsVerlift) {
     TempDir dir;
     std::string demo = dir / "demo";
     TmuxTerminal t("cd " + dir.path() + "\n" + bin_dir() + "/orvanpc demo " + demo + "\necho \"orvanpc exit $?\"\n");
-    t.wait_for_text("C:\\>");
-    t.type("dir c:\\kit");
+    Pane keys = t.wait_for_text("Strike a key when ready");
+    EXPECT_EQ(keys.row(1), " The demo installation: Orvan 2, ready to become Orvan 3");
+    EXPECT_TRUE(keys.contains("F11          the next diskette of A:'s stack."));
+    auto status = [&](const std::string& text) {
+        return t.wait_for([&](const Pane& p) { return p.row(25).find(text) != std::string::npos; }).row(25);
+    };
+    EXPECT_NE(status("A: OR3CV#1 (1/11)").find("A: OR3CV#1 (1/11)"), std::string::npos);
+    t.keys({"F11"});
+    EXPECT_NE(status("A: OR3QX#1 (2/11)").find("A: OR3QX#1 (2/11)"), std::string::npos);
+    t.keys({"S-F11"});
+    EXPECT_NE(status("A: OR3CV#1 (1/11)").find("A: OR3CV#1 (1/11)"), std::string::npos);
+
+    write_file(demo + "/drives/C/VERLIFT.EXE", pc::stub_text("KEYECHO"));
     t.keys({"Enter"});
-    EXPECT_TRUE(t.wait_for_text("VERLIFT  EXE").contains("VERLIFT  EXE"));
-    t.keys({"C-F10"});
+    t.wait_for_text("KEYECHO");
+    t.keys({"Escape"});
     ASSERT_TRUE(t.wait_dead());
-    EXPECT_TRUE(t.capture().contains("orvanpc exit 0"));
+    Pane end = t.capture();
+    EXPECT_TRUE(end.contains("orvanpc exit 0"));
+    EXPECT_NE(t.output().find("The demo installation in " + demo + ":"), std::string::npos);
 }

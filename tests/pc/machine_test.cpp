@@ -1,6 +1,8 @@
 // The machine core: boot, the shared memory, vectors, memory and system services, exec's refusals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "pc/bios/bios.h"
 #include "pc/dos/services.h"
 #include "pc/machine.h"
 #include "pc/process/programs.h"
@@ -203,6 +205,35 @@ TEST(SystemServices, VersionDateAndTimeFromTheMachineClock) {
     EXPECT_EQ(dos(t).ch(), 23);
     st.cx = 0x1800;  // 24:00 is no time
     EXPECT_EQ(dos(st).al(), 0xFF);
+}
+
+TEST(SystemServices, TheTimeOfDayComesFromTheTickCountWithItsHundredths) {
+    TestMachine m(toml_with("display = \"colour\"\nclock = \"1990-03-01T08:00:00\""));
+    m.boot_here();
+    pc::Regs set;
+    set.ax = 0x2D00;
+    set.cx = 0x0A14;  // 10:20:30.45
+    set.dx = 0x1E2D;
+    ASSERT_EQ(dos(set).al(), 0);
+    pc::Regs t;
+    t.ax = 0x2C00;
+    t = dos(t);
+    EXPECT_EQ(t.cx, 0x0A14);
+    EXPECT_EQ(t.dh(), 30);
+    EXPECT_GE(t.dl(), 45);
+    EXPECT_LE(t.dl(), 60);
+    // each answer lies in the tick the timer counts then (a tick is five and a half hundredths)
+    for (int i = 0; i < 20; ++i) {
+        uint32_t before = pc::ticks_since_midnight();
+        t.ax = 0x2C00;
+        t = dos(t);
+        uint32_t after = pc::ticks_since_midnight();
+        uint64_t ms = ((uint64_t(t.ch()) * 60 + t.cl()) * 60 + t.dh()) * 1000 + t.dl() * 10;
+        uint64_t tick = ms * 0x1800B0 / 86400000;
+        EXPECT_GE(tick + 1, before);
+        EXPECT_LE(tick, after);
+        usleep(7000);
+    }
 }
 
 TEST(SystemServices, SetDateTakesOnlyDaysTheMonthHas) {

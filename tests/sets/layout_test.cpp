@@ -82,7 +82,9 @@ TEST_P(SetsOfType, LabelsIdentityFilesAndSplitFiles) {
         for (const auto& [path, bytes] : files) {
             total += bytes.size();
             if (row > 11 || !(path.ends_with(".EXE") || path.ends_with(".COM"))) continue;
-            EXPECT_EQ(pc::stub_program(bytes).value_or("none"), "ORVAN3") << code << " " << path;
+            // the System set carries the start batch file's maker; every other program is release 3's
+            const char* program = path == "PGMS\\MAKEBAT.EXE" ? "MAKEBAT" : "ORVAN3";
+            EXPECT_EQ(pc::stub_program(bytes).value_or("none"), program) << code << " " << path;
         }
         double size = orvan::MODULE_TABLE[row].MOD_SIZE;
         if (size > 0) {

@@ -120,9 +120,18 @@ void write_at(int row, int column, const std::string& text, uint8_t attr) {
     video(0x0200, 0, 0, saved.dx);
 }
 
+void write_repeated_at(int row, int column, char ch, int count, uint8_t attr) {
+    count = std::min(count, COLUMNS - column + 1);
+    if (count <= 0 || row < 1 || row > ROWS || column < 1) return;
+    pc::Regs saved = video(0x0300);
+    LOCATE(row, column);
+    video(uint16_t(0x0900 | static_cast<uint8_t>(ch)), attr, uint16_t(count));
+    video(0x0200, 0, 0, saved.dx);
+}
+
 void BEEP() { video(0x0E07); }
 
-void SOUND(int hz, double ticks) { pc::tone(hz, ticks); }
+void SOUND(int frequency, double duration) { pc::tone(frequency, duration); }
 
 void KEY(int n, const std::string& text) {
     if (n >= 1 && n <= 10) key_texts[size_t(n - 1)] = text;

@@ -35,11 +35,14 @@ void PRINT_LINE(const std::string& text = "");
 void PRINT_NUMBER(long value);
 // Writes text at row, column in attribute without moving the cursor or scrolling; cut at column 80.
 void write_at(int row, int column, const std::string& text, uint8_t attribute);
+// Writes count copies of ch at row, column in attribute, the same way (one video BIOS call).
+void write_repeated_at(int row, int column, char ch, int count, uint8_t attribute);
 
 // BEEP.
 void BEEP();
-// SOUND hz, ticks: a tone of hz for ticks of the clock (18.2 a second; fractions too).
-void SOUND(int hz, double ticks);
+// SOUND frequency, duration: a tone of frequency Hz for duration clock ticks (18.2 a second; a
+// fraction of one too).
+void SOUND(int frequency, double duration);
 
 // KEY n, text: what function key n (1-10) types into line input.
 void KEY(int n, const std::string& text);

@@ -29,11 +29,15 @@ void add_demo(CLI::App& orvanpc, Action& chosen);
 void add_fixture(CLI::App& orvanpc, Action& chosen);
 void add_diskette(CLI::App& orvanpc, Action& chosen);
 void add_sets(CLI::App& orvanpc, Action& chosen);
+void add_snapshot(CLI::App& orvanpc, Action& chosen);
+void add_restore(CLI::App& orvanpc, Action& chosen);
+void add_snapshots(CLI::App& orvanpc, Action& chosen);
 void add_help(CLI::App& orvanpc, Action& chosen);
 
 // In the order `orvanpc help` lists them.
-inline constexpr AddCommand COMMANDS[] = {add_new,    add_stubs, add_run,     add_insert,   add_eject, add_screen,
-                                          add_demo,   add_fixture, add_diskette, add_sets,  add_help};
+inline constexpr AddCommand COMMANDS[] = {add_new,      add_stubs,   add_run,       add_insert, add_eject,
+                                          add_screen,   add_snapshot, add_restore, add_snapshots, add_demo,
+                                          add_fixture,  add_diskette, add_sets,    add_help};
 
 // A subcommand of parent: the line that names what it does (in the list of commands and atop its
 // help), what more its help says (may be ""), and the examples its help ends with.

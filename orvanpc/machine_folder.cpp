@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +218,32 @@ bool StateLock::take_for_run(const std::string& state_dir) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+bool ServerLock::take(const std::string& server_dir, bool alone) {
+    release();
+    std::string path = server_dir + "/server.lock";
+    // Not closed on exec: the programs of a run hold it as long as they live.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | (alone ? O_CLOEXEC : 0), 0644);
+    if (fd < 0) fd = open(path.c_str(), O_RDONLY | (alone ? O_CLOEXEC : 0));
+    if (fd < 0) {
+        if (!alone) return true;
+        throw Failure(EXIT_CANNOT_RUN, "cannot open " + path + ": " + std::strerror(errno));
+    }
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (flock(fd, (alone ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+            fd_ = fd;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    close(fd);
+    return false;
+}
+
+void ServerLock::release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
 }
 
 pc::Machine& reach_state(const std::string& dir, StateLock& lock) {

@@ -49,6 +49,27 @@ void write_dos_file(const pc::MachineConfig& config, const std::string& dos_path
 // drive's folder as DOS's services do. A Failure (bad usage) for a letter with no hard disk.
 std::unique_ptr<pc::Drive> hard_disk(const pc::MachineConfig& config, char letter);
 
+// The lock of a NetWare server folder (its file server.lock), which the machines that name the
+// server share: each run of one of them holds it shared, and so does every program of the run
+// (they inherit it); a snapshot or restore that keeps the server's volumes holds it alone. So no
+// snapshot reads, and no restore puts back, a volume that a workstation of the server works on.
+class ServerLock {
+public:
+    ServerLock() = default;
+    ~ServerLock() { release(); }
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+    // Takes the lock alone (shared: for a run) without waiting, giving a short-lived holder a
+    // moment to let go; false when others hold it (alone: anyone; shared: a snapshot or restore).
+    // A run of a server folder whose lock file cannot be made runs without it (true, not held).
+    bool take(const std::string& server_dir, bool alone);
+    void release();
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // The lock of a machine's state: held by a run for its length, and by every program of the run
 // (they inherit it), so that the machine counts as running until the last of them has ended; a
 // crashed run's lock goes with its processes.
@@ -65,6 +86,8 @@ public:
     bool held() const { return fd_ >= 0; }
     // The lock file's descriptor while held (the programs of a run inherit it), else -1.
     int fd() const { return fd_; }
+    // The lock of the machine's server folder, when it names one, held for as long as this one.
+    ServerLock server;
 
 private:
     int fd_ = -1;

@@ -18,6 +18,7 @@
 #include "orvanpc/diskettes.h"
 #include "orvanpc/input_file.h"
 #include "orvanpc/printable.h"
+#include "orvanpc/restore_journal.h"
 #include "orvanpc/screen_png.h"
 #include "pc/bios/bios.h"
 #include "pc/channel.h"
@@ -227,13 +228,27 @@ std::string final_screen(pc::Machine& m) {
     return out == "\n" ? "" : out;
 }
 
+std::string running_already(const std::string& dir) {
+    return "the machine " + dir + " is running already (one run of a machine at a time; it runs until the last of its "
+           "programs has ended)";
+}
+
+pc::MachineConfig config_for_run(const RunOptions& options, StateLock& lock) {
+    finish_machine_restore(options.dir, lock, running_already(options.dir));
+    return pc::load_config(options.dir);
+}
+
 pc::Machine& boot_for_run(const RunOptions& options, pc::MachineConfig& config, StateLock& lock,
                           pc::ProgramStart& start) {
     std::string state = config.folder + "/state";
-    if (!lock.take_for_run(state))
-        throw Failure(EXIT_CANNOT_RUN, "the machine " + options.dir +
-                                           " is running already (one run of a machine at a time; it runs until the "
-                                           "last of its programs has ended)");
+    if (!lock.take_for_run(state)) throw Failure(EXIT_CANNOT_RUN, running_already(options.dir));
+    if (config.netware_server) {
+        std::string server = config.netware_server->folder;
+        if (hold_server(server, lock.server, true,
+                        "a snapshot or restore of the volumes of the server " + server + " is under way: run the "
+                        "machine again when it has ended"))
+            config = pc::load_config(options.dir);
+    }
     start = interpreter(config, options.line);
     if (!options.pngs.empty()) {
         std::error_code ec;
@@ -393,14 +408,14 @@ int Run::finish(FrontEnd& front, int st, bool channel_open) {
 }
 
 int run_headless(const RunOptions& options) {
-    pc::MachineConfig config = pc::load_config(options.dir);
+    StateLock lock;
+    pc::MachineConfig config = config_for_run(options, lock);
     pc::KeyScript script{options.keys, {}};
     if (!options.keys.empty()) {
         std::string text = options.keys_text ? *options.keys_text : read_input_file(options.keys, "key script");
         script = pc::parse_key_script(text, options.keys);
         check_script(script, config);
     }
-    StateLock lock;
     pc::ProgramStart start;
     pc::Machine& m = boot_for_run(options, config, lock, start);
     Run run(options, config, m, lock);

@@ -39,9 +39,13 @@ std::string final_screen(pc::Machine& m);
 // to its end prints its final screen on stdout (unless quiet), 3 and 4 the whole screen.
 int run_headless(const RunOptions& options);
 
-// Takes the lock of the machine for the length of a run, finds its command interpreter and
-// boots it afresh, with the diskette changes made while it was off (config then shows them);
-// returns the mapped machine.
+// The machine's configuration for a run, once a restore of it that was cut short is finished
+// (lock then holds the machine already).
+pc::MachineConfig config_for_run(const RunOptions& options, StateLock& lock);
+
+// Takes the lock of the machine for the length of a run (and its server's, shared), finds its
+// command interpreter and boots it afresh, with the diskette changes made while it was off
+// (config then shows them); returns the mapped machine.
 pc::Machine& boot_for_run(const RunOptions& options, pc::MachineConfig& config, StateLock& lock,
                           pc::ProgramStart& start);
 

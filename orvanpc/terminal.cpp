@@ -232,8 +232,8 @@ std::string last_screen(const std::string& record) {
 }  // namespace
 
 int run_on_terminal(const RunOptions& options) {
-    pc::MachineConfig config = pc::load_config(options.dir);
     StateLock lock;
+    pc::MachineConfig config = config_for_run(options, lock);
     pc::ProgramStart start;
     pc::Machine& m = boot_for_run(options, config, lock, start);
     Run run(options, config, m, lock);

@@ -1,8 +1,8 @@
 // The PC as a DOS program may use it: its interrupts, its memory, its PSP (the command tail and
-// the environment), far addresses for handlers of its own, the speaker, the chain record, and its
-// start.
+// the environment), far addresses for handlers of its own, the chain record, and its start.
 // A program reaches everything else (files, searches, locks, drives, the screen) only through
-// the interrupts, as a DOS program does. The kit and the stand-ins include nothing else of the
+// the interrupts, as a DOS program does; its speaker's tone, which a DOS program makes through the
+// timer's ports, is a call of its own. The kit and the stand-ins include nothing else of the
 // PC beyond pc/regs.h and pc/memory.h.
 #pragma once
 #include <cstdint>
@@ -29,16 +29,19 @@ std::string command_tail();
 uint16_t environment_segment();
 uint16_t environment_size();
 
+// The speaker's tone: hz for ticks of the clock (1/18.2 s, a fraction of one too, as BASIC's SOUND
+// takes it). A program makes it by setting the timer's channel 2 to the pitch and opening the
+// speaker's gate for the length; the PC keeps no I/O ports, so it is this one call. The PC has
+// no sound of its own either: the tone is an event of the run ("tone 1200 0.3"), which a
+// front-end may sound and a test may count.
+void tone(int hz, double ticks);
+
 // Code of the program's own that an interrupt vector may point at: a critical-error handler, a
 // resident service.
 using HostHandler = std::function<void(Regs&)>;
 // A far address that runs handler when an interrupt vector points at it. A plain function gets
 // the same address however often it is asked for, so a program may ask each time it installs it.
 FarPtr host_address(HostHandler handler);
-
-// The speaker: a tone of hz for ticks of the clock (18.2 a second, a fraction of one too), as a
-// program sounds one through the timer's speaker channel. The tone is an event of the run.
-void tone(int hz, double ticks);
 
 // Thrown through the program by DOS's 4Ch and 31h (and by an abort at int 24h): the program ends
 // with this code. run_program catches it; a program's own catch (...) must let it pass. The one

@@ -11,6 +11,7 @@
 #include "orvanpc/machine_folder.h"
 #include "orvanpc/printable.h"
 #include "orvanpc/run.h"
+#include "orvanpc/snapshots.h"
 #include "orvanpc/terminal.h"
 #include "orvanpc/whole_folder.h"
 #include "pc/config.h"
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 namespace orvanpc {
 
 namespace {
+
+// The snapshot of the installation as it was made, before VERLIFT changed anything.
+constexpr const char* BEFORE_CONVERSION = "before-conversion";
 
 // What the last screen of a conversion that completed says, and on which row.
 constexpr const char* COMPLETED = "Conversion from Orvan 2 to Orvan 3 has completed successfully.";
@@ -62,11 +66,18 @@ void make_or_reuse(const DemoDescription& d, const std::string& dir, bool fresh_
                                               "installation in a new or empty folder only; nothing changed");
         std::fprintf(stderr, "orvanpc: %s holds a machine: the demo runs on it as it is (a new folder gets a fresh "
                              "installation)\n", printable(dir).c_str());
+        if (fs::exists(fs::path(snapshots_dir(dir)) / BEFORE_CONVERSION))
+            std::fprintf(stderr, "orvanpc: the installation as it was before the conversion comes back with: %s\n",
+                         printable(restore_command(dir, BEFORE_CONVERSION)).c_str());
         return;
     }
     if (!free_for_whole(dir))
         throw Failure(EXIT_BAD_USAGE, dir + " exists and is neither empty nor a machine folder: nothing written");
     std::fputs(make_demo_installation(d, dir).c_str(), stdout);
+    // the way back: the installation as it is now, before VERLIFT converts it
+    Snapshot s = take_snapshot(dir, BEFORE_CONVERSION);
+    std::printf("snapshot %s taken; to go back after the conversion: %s\n", s.name.c_str(),
+                restore_command(dir, s.name).c_str());
     std::fflush(stdout);
 }
 

@@ -55,8 +55,6 @@ int64_t host_monotonic_ns();
 }  // namespace pc
 
 namespace pc {
-// The speaker: a beep (BEL), and a tone of hz for ticks of 1/18.2 s (a fraction of one too, as
-// BASIC's SOUND takes it); both are events.
+// The speaker: a beep (BEL), an event; its tone is the programs' (pc/program.h).
 void beep();
-void tone(int hz, double ticks);
 }  // namespace pc

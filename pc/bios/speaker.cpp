@@ -5,6 +5,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/machine.h"
+#include "pc/program.h"
 
 namespace pc {
 

@@ -161,3 +161,14 @@ TEST_F(Screen, LineInputEditsWithEchoAndShowsTheCursorOnlyMeanwhile) {
     EXPECT_EQ(LINE_INPUT(), "q");
     EXPECT_EQ(row(2), "q");
 }
+
+// The kit's tones last fractions of a tick; the run records each with its pitch and length.
+TEST_F(Screen, SoundIsAToneOfItsPitchAndLength) {
+    SOUND(1200, 0.3);
+    SOUND(600, 0.5);
+    BEEP();
+    std::vector<std::string> sounds;
+    for (const std::string& e : console->events)
+        if (e.rfind("tone ", 0) == 0 || e == "beep") sounds.push_back(e);
+    EXPECT_EQ(sounds, (std::vector<std::string>{"tone 1200 0.3", "tone 600 0.5", "beep"}));
+}

@@ -88,6 +88,23 @@ TEST(Demo, PrepareMakesANewOrEmptyFolderOnlyAndLeavesOthersAsTheyWere) {
     }
 }
 
+// The installation as it was made is kept as a snapshot, so the conversion can be undone.
+TEST(Demo, TheInstallationIsKeptForAWayBack) {
+    TempDir dir;
+    RunResult made = testing_support::orvanpc({"demo", "--prepare", dir / "demo"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.out.find("snapshot before-conversion taken; to go back after the conversion: orvanpc restore -m " +
+                            dir / "demo" + " before-conversion"),
+              std::string::npos)
+        << made.out;
+    std::string data = dir / "demo/drives/C/ORVAN/DATA0/ORVAN.DAT";
+    std::string before = testing_support::read_file(data);
+    testing_support::write_file(data, "converted");
+    RunResult back = testing_support::orvanpc({"restore", "-m", dir / "demo", "before-conversion"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(testing_support::read_file(data), before);
+}
+
 TEST(Demo, AMachineInTheFolderIsRunAsItIs) {
     TempDir dir;
     BinWithout bin({"VERLIFT"});

@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/startup.h"
 #include "disklib/diskvars.h"
+#include "pc/bios/bios.h"
 #include "pc/keyscript.h"
 #include "pc/screen_text.h"
 
@@ -41,10 +42,16 @@ int attribute_in(const std::vector<std::string>& rows, int row, int column) {
 
 bool RecordingConsole::wait_key() {
     if (!keys.empty()) {
+        auto insert = inserts.find(screens.size());
+        if (insert != inserts.end()) pc::set_diskette(pc::machine().kernel->drives[0], insert->second);
         screens.push_back(trimmed_rows());
         attributes.push_back(attribute_rows());
     }
     return LocalConsole::wait_key();
+}
+
+void RecordingConsole::screen_changed() {
+    if (watching) watching();
 }
 
 DiskTest::DiskTest(const std::string& more) : m(toml(more)) {
@@ -75,6 +82,13 @@ void DiskTest::keys(const std::vector<std::string>& names) {
     for (const std::string& n : names) {
         auto k = pc::named_key(n);
         console->keys.push_back(k ? *k : pc::character_key(static_cast<uint8_t>(n[0])));
+    }
+}
+
+void DiskTest::type_ahead(const std::vector<std::string>& names) {
+    for (const std::string& n : names) {
+        auto k = pc::named_key(n);
+        pc::key_put(k ? *k : pc::character_key(static_cast<uint8_t>(n[0])));
     }
 }
 

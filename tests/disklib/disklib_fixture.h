@@ -8,6 +8,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,13 @@ class RecordingConsole : public pc::LocalConsole {
 public:
     std::vector<std::vector<std::string>> screens;     // 25 rows each, trailing blanks removed
     std::vector<std::vector<std::string>> attributes;  // 25 rows of 160 hex digits each
+    // Diskettes (host paths) put into A: just before the n-th key (from 0) is delivered, as an
+    // operator puts one in before pressing Enter.
+    std::map<size_t, std::string> inserts;
+    // Runs at every change of the screen while the program works (the operator watching it).
+    std::function<void()> watching;
     bool wait_key() override;
+    void screen_changed() override;
 };
 
 class DiskTest : public ::testing::Test {
@@ -33,6 +41,8 @@ protected:
 
     // Keys for the program to read, by name ("ENTER", "F1") or a single character ("X").
     void keys(const std::vector<std::string>& names);
+    // Keys put into the BIOS buffer at once, as if typed ahead.
+    void type_ahead(const std::vector<std::string>& names);
     int keys_left() const { return int(console->keys.size()); }
     // Row 1-25 now, trailing blanks removed; the attribute byte of a row and column (1-80).
     std::string row(int n) const;

@@ -19,7 +19,8 @@ RunResult orvanpc_words(const std::vector<std::string>& words) {
 TEST(CommandLine, EveryCommandHasItsHelpWithAnExample) {
     const std::vector<std::vector<std::string>> commands = {
         {"new"},    {"stubs"}, {"run"},     {"insert"},           {"eject"},          {"screen"},
-        {"demo"},   {"help"},  {"fixture"}, {"fixture", "write"}, {"fixture", "dump"},
+        {"demo"},   {"help"},  {"fixture"}, {"fixture", "write"}, {"fixture", "dump"}, {"snapshot"},
+        {"restore"}, {"snapshots"},
     };
     RunResult all = orvanpc_words({"help"});
     ASSERT_EQ(all.status, 0) << all.err;

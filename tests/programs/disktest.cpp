@@ -20,6 +20,17 @@
 //   DEVERR iorc               the device-error report of IORC
 //   LOADFAIL rc iorc [SPACE|DIRENT]   the load-failure report of RC and IORC, with SPACE.SHORT or
 //                             DIRENT.SHORT set
+//   BOX                       BOX.OPEN
+//   LOADSET SRC DEST m [WORD ...]   LOAD.SET of the pattern SRC ("-" for none) into DEST for module
+//                             m of the module table (its name the set's name), the buffer 15360,
+//                             FLOPPY$ the drive of SRC, PGM.DIR$ DEST with a "\" after it; then, as the callers
+//                             do, the load-failure report when RC is not 0. Words: DISKIN, PGMS,
+//                             HICAP (the flags), MU (multi-user), KEEP (KEEP.ATTR), BUF=n
+//                             (SET.BUFSIZE), PGM=DIR (PGM.DIR$). Row 20 shows "LOADSET rc iorc
+//                             diskno" after the results before it
+//   NEXTDISK D: m [n [DISKIN]]  NEXT.DISK of the set of module m with DISK.NO n (default 0); row
+//                             20 shows "NEXTDISK rc diskno [PART.FROM$] [PART.TO$]" after the
+//                             results before it. PART.TO$ is kept from the NEXTDISK before
 //
 // An unknown command prints "DISKTEST: unknown command WORD" and ends the program with
 // errorlevel 1.
@@ -30,13 +41,18 @@
 #include "common/basic.h"
 #include "common/console.h"
 #include "common/errortrap.h"
+#include "common/rtext.h"
 #include "common/runerror.h"
 #include "common/screen.h"
 #include "common/startup.h"
 #include "disklib/diskerr.h"
+#include "disklib/diskid.h"
 #include "disklib/diskvars.h"
 #include "disklib/fileserv.h"
 #include "disklib/fileutil.h"
+#include "disklib/module_table.h"
+#include "disklib/setload.h"
+#include "disklib/workbox.h"
 #include "pc/program.h"
 
 namespace orvan {
@@ -77,6 +93,53 @@ int16_t transfer(int16_t handle, int16_t operation, std::string& buffer, int16_t
     FILE_IO(handle, operation, position, segment, offset, count, result);
     mem.read(pc::DATA_SEGMENT, dataseg::TRANSFER, buffer.data(), buffer.size());
     return result;
+}
+
+// The set-copy request of module m's set: its name, and the floppy drive of the pattern.
+void set_request(const std::string& pattern, int16_t m) {
+    disk.SET_SRC = pattern == "-" ? "" : pattern;
+    disk.FLOPPY = UCASE(pattern.substr(0, 2));
+    disk.SRC = disk.FLOPPY;
+    disk.SET_MOD = m;
+    disk.SET_NAME = m >= 0 && m < MODULE_ROWS ? std::string(MODULE_TABLE[m].MOD_NAME) : "";
+}
+
+bool has_word(const std::vector<std::string>& words, const std::string& w) {
+    for (size_t i = 1; i < words.size(); ++i)
+        if (UCASE(words[i]) == w) return true;
+    return false;
+}
+
+// The value of a word NAME=value, "" when there is none.
+std::string value_of(const std::vector<std::string>& words, const std::string& name) {
+    for (size_t i = 1; i < words.size(); ++i)
+        if (UCASE(words[i]).rfind(name + "=", 0) == 0) return words[i].substr(name.size() + 1);
+    return "";
+}
+
+std::string results;  // row 20: the results of the loads and diskette requests so far
+
+// A result on row 20, after those before it.
+void show_result(const std::string& result) {
+    results += (results.empty() ? "" : "  ") + result;
+    screen_colours();
+    LINE_SHOW(20, results);
+}
+
+void load_set(const std::vector<std::string>& w) {
+    set_request(word(w, 1), number(w, 3));
+    disk.SET_DEST = word(w, 2);
+    disk.SET_BUFSIZE = value_of(w, "BUF").empty() ? 15360 : int16_t(VAL(value_of(w, "BUF")));
+    disk.PGM_DIR = value_of(w, "PGM").empty() ? word(w, 2) + "\\" : value_of(w, "PGM");
+    disk.DISK_IN = has_word(w, "DISKIN") ? TRUE : FALSE;
+    disk.PGMS_PASS = has_word(w, "PGMS") ? TRUE : FALSE;
+    disk.SET_HICAP = has_word(w, "HICAP") ? TRUE : FALSE;
+    disk.KEEP_ATTR = has_word(w, "KEEP") ? TRUE : FALSE;
+    lib.MU = has_word(w, "MU") ? 1 : 0;
+    LOAD_SET();
+    disk.PGMS_PASS = FALSE;
+    show_result("LOADSET " + n(lib.RC) + " " + n(lib.IORC) + " " + n(disk.DISK_NO));
+    if (lib.RC != 0) LOAD_FAILURE_REPORT();
 }
 
 void run_command(const std::vector<std::string>& w) {
@@ -156,6 +219,16 @@ void run_command(const std::vector<std::string>& w) {
         disk.SPACE_SHORT = UCASE(word(w, 3)) == "SPACE" ? TRUE : FALSE;
         disk.DIRENT_SHORT = UCASE(word(w, 3)) == "DIRENT" ? TRUE : FALSE;
         LOAD_FAILURE_REPORT();
+    } else if (verb == "BOX") {
+        BOX_OPEN();
+    } else if (verb == "LOADSET") {
+        load_set(w);
+    } else if (verb == "NEXTDISK") {
+        set_request(word(w, 1), number(w, 2));
+        disk.DISK_NO = number(w, 3);
+        disk.DISK_IN = has_word(w, "DISKIN") ? TRUE : FALSE;
+        NEXT_DISK();
+        show_result("NEXTDISK " + n(lib.RC) + " " + n(disk.DISK_NO) + " [" + disk.PART_FROM + "] [" + disk.PART_TO + "]");
     } else {
         PRINT_LINE("DISKTEST: unknown command " + word(w, 0));
         END(1);

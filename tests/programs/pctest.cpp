@@ -21,6 +21,8 @@
 //   PCTEST MAP D VOL:PATH      maps drive D to a NetWare directory (E2h 12h, base handle 0) and
 //                              prints "map CODE" with NetWare's completion code
 //   PCTEST FREE D              prints drive D's free space (36h) as "free AX BX CX DX"
+//   PCTEST ATTR FILE [HH]      sets FILE's attributes to hex HH (43h 01h), then prints them
+//                              (43h 00h) as "attr HH"; DOS's error code on failure
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -258,6 +260,18 @@ int pctest_main() {
         r.dx = uint16_t(w[1][0] - 'A' + 1);
         r = call21(r);
         return print("free " + hex4(r.ax) + " " + hex4(r.bx) + " " + hex4(r.cx) + " " + hex4(r.dx)), 0;
+    }
+    if (verb == "ATTR" && w.size() > 1) {
+        if (w.size() > 2) {
+            Regs set = named(0x4301, w[1]);
+            set.cx = uint16_t(std::stoul(w[2], nullptr, 16));
+            if ((set = call21(set)).carry()) return print("error " + std::to_string(set.ax)), 1;
+        }
+        Regs get = call21(named(0x4300, w[1]));
+        if (get.carry()) return print("error " + std::to_string(get.ax)), 1;
+        char text[8];
+        snprintf(text, sizeof text, "%02X", unsigned(get.cx & 0xFF));
+        return print(std::string("attr ") + text), 0;
     }
     if (verb == "BEEP") {
         Regs r;

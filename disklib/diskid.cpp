@@ -165,6 +165,7 @@ void DISK_PROMPT() {
     PRINT(" is loaded.");
     LOCATE(21, 30);
     PRINT("(press <Esc> to quit)");
+    SOUND(1200, 0.5);
     wait_enter_or_escape();
     screen_colours();
     blank_row(21);

@@ -443,6 +443,8 @@ TEST_F(Prompt, AsksForTheDisketteWithItsNumberBlinking) {
     EXPECT_EQ(attribute_before_key(0, 25, number + 1), attribute_of(14, 1));
     EXPECT_EQ(attribute_before_key(0, 25, 1), attribute_of(14, 1)) << "row 25 blanked in the alert colours";
     EXPECT_EQ(beeps(), 1) << "the key that is neither Enter nor Escape";
+    EXPECT_NE(std::find(console->events.begin(), console->events.end(), "tone 1200 0.5"), console->events.end())
+        << "the request's tone";
     EXPECT_EQ(row(25), "");
     EXPECT_EQ(row(21), "");
     EXPECT_EQ(attribute(25, 1), disklib_test::SCREEN_ATTRIBUTE);

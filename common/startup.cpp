@@ -74,7 +74,22 @@ void copy_working_values() {
     lib.MOD_FLAGS = block_text(b, pos::MOD_FLAGS, 35);
 }
 
+// The handler: the device code (the low byte of DI) recorded, and the call failed.
+void runtime_critical_error(pc::Regs& r) {
+    lib.DEVICE_ERROR = int16_t(r.di & 0xFF);
+    r.set_al(3);
+}
+
 }  // namespace
+
+void INSTALL_CRITICAL_HANDLER() {
+    pc::FarPtr handler = pc::host_address(runtime_critical_error);
+    pc::Regs r;
+    r.ax = 0x2524;
+    r.ds = handler.seg;
+    r.dx = handler.off;
+    pc::intr(0x21, r);
+}
 
 const ColourScheme& colour_scheme(bool mono) {
     static const ColourScheme MONO{{15, 0, 15, 0, 0, 7, 0, 0, 15, 0, 15, 15, 0}, 11, 13};
@@ -150,7 +165,9 @@ void BUILD_DEFAULT_BLOCK() {
 void STARTUP(InterruptRule rule) {
     lib.RULE = rule;
     take_hand_over_record();
-    // the error trap is in force already: the program's main runs the start-up under run_trapped
+    // the error trap is in force already: the program's main runs the start-up under run_trapped;
+    // beside it, the run time's handler of device errors
+    INSTALL_CRITICAL_HANDLER();
     hide_cursor();
     // the first start goes through the error trap, which builds the default block and resumes
     // right here

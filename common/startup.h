@@ -51,6 +51,10 @@ struct Library {
     // the screen routines' key variable and text variable
     std::string KEY, TEXT;
 
+    // the device error code that the run time's own critical-error handler recorded last: a
+    // device error of a DOS call that no file service captures for itself
+    int16_t DEVICE_ERROR = 0;
+
     // what the error report shows besides the error
     int16_t RC = 0, IORC = 0, FILE_OP = 0;
     std::string FILE_NAME;
@@ -64,6 +68,12 @@ extern Library lib;
 // Takes the hand-over record first: a program started from the command line, or with a damaged
 // record, has an empty SEL$ and builds the default block.
 void STARTUP(InterruptRule rule = InterruptRule::standard);
+
+// The run time's own critical-error handler (int 24h), in force from the start-up to the end of
+// the program: it records the device error in lib.DEVICE_ERROR and fails the DOS call, so that
+// DOS's own prompt never appears. The file services install handlers of their own over it for the
+// length of their calls.
+void INSTALL_CRITICAL_HANDLER();
 
 // Builds the default block into shared.MU_PARM with the scheme of the display and the RB4 check.
 void BUILD_DEFAULT_BLOCK();

@@ -1,6 +1,6 @@
 // The batch files the conversion writes into each data directory (UNARC.BAT, FINCONV.BAT,
-// CONVERT3.BAT), run as they stand on a data folder of release-2 files, the way VERLIFT runs
-// them: the data folder current, the batch file named by its full path.
+// CONVERT3.BAT), with VERLIFT's lines, run as they stand on a data folder of release-2 files, the
+// way VERLIFT runs them: the data folder current, the batch file named by its full path.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,92 +10,18 @@
 #include "tests/command/machine_fixture.h"
 #include "tools/arc_format.h"
 #include "tools/fixture.h"
+#include "verlift/verlift.h"
 
 using namespace command_tests;
 
 namespace {
 
 const std::string D = "C:\\ORVAN\\DATA0\\";
-const std::string ECHO_255 = "ECHO \xFF";
 
-std::vector<std::string> unarc_lines() {
-    return {"ECHO OFF",
-            D + "PKXARC" + " -R " + D + "223.ARC " + D,
-            "ECHO ON",
-            "DEL *.OLD >NUL:",
-            "IF EXIST GLPA.CTL REN GLPA.CTL GLPA.LTC",
-            "REN PRINTER.CTL PRINTER.LTC",
-            "REN PBMASTER.IDX PBMASTER.XDI",
-            "REN CLIENT.IDX CLIENT.XDI",
-            "DEL *.IDX >NUL:",
-            "DEL *.K?? >NUL:",
-            "DEL *.DFN >NUL:",
-            "DEL *.PRE >NUL:",
-            "DEL *.CTL >NUL:",
-            "DEL *.INV >NUL:",
-            "DEL *.TAB >NUL:",
-            "DEL ??LOG.* >NUL:",
-            "DEL YHELP.TXT >NUL:",
-            "DEL QXCOM.* >NUL:",
-            "REN PRINTER.LTC PRINTER.CTL",
-            "IF EXIST GLPA.LTC REN GLPA.LTC GLPA.CTL",
-            "REN PBMASTER.XDI PBMASTER.IDX",
-            "REN CLIENT.XDI CLIENT.IDX",
-            "REN *.DAT *.OLD",
-            "REN ORVAN*.OLD *.DAT",
-            "REN QXPRNTRS.OLD *.DAT",
-            "IF EXIST JTDEPT.OLD DEL QXDEPT.OLD",
-            "IF EXIST JTDEPT.OLD REN JTDEPT.OLD QXDEPT.OLD",
-            D + "PKXARC" + " -R " + D + "REINDX.ARC " + D};
-}
-
-std::vector<std::string> finconv_lines() {
-    return {"ECHO OFF",
-            "ECHO This is the cleanup batch file to manually finish the conversion...",
-            ECHO_255,
-            "ECHO This batch file should only be run with approval of Orvan support.",
-            ECHO_255,
-            "ECHO ON",
-            "DEL *.EXE",
-            "DEL *.COM",
-            "DEL *.ARC",
-            "DEL ORVANTRM.*",
-            "DEL AU*.*",
-            "DEL *.BAT"};
-}
-
-std::vector<std::string> convert3_lines() {
-    return {"MARK   >NUL",
-            "RB4 %1 >NUL",
-            "IF ERRORLEVEL 1 GOTO SKIP",
-            "DEL *.OLD",
-            "ECHO OFF",
-            ECHO_255,
-            "ECHO Now we need to reindex the ORVAN System data files...",
-            ECHO_255,
-            "START VLXREIDX  /MOD=C1/SEL=AUTO/INT=%1",
-            "START VLXREIDX  /MOD=C2/SEL=AUTO/INT=%1",
-            "START VLXREIDX  /MOD=C3/SEL=AUTO/INT=%1",
-            "START VLXREIDX  /MOD=C4/SEL=AUTO/INT=%1",
-            "RELEASE >NUL",
-            "GOTO END",
-            ":SKIP",
-            "ECHO OFF",
-            "RELEASE >NUL",
-            ECHO_255,
-            "ECHO  You were unable to load RB4.  Conversion has aborted.",
-            ECHO_255,
-            "ECHO  Call Orvan Support for help finishing up conversion.",
-            ECHO_255,
-            "PAUSE ",
-            "GOTO THEND",
-            ":END",
-            ECHO_255,
-            "ECHO  If running this batch file manually, copy ORVANTRM.IDX & INT.FIL to",
-            "ECHO  the \\ORVAN program directory before running the cleanup batch file.",
-            ECHO_255,
-            ":THEND"};
-}
+// The lines as VERLIFT writes them for D.
+std::vector<std::string> unarc_lines() { return orvan::UNARC_LINES(D); }
+std::vector<std::string> finconv_lines() { return orvan::FINCONV_LINES(); }
+std::vector<std::string> convert3_lines() { return orvan::CONVERT3_LINES(); }
 
 // The keys that make D the current directory and run one of its batch files, then leave.
 std::string run_in_data(const std::string& batch_and_parameters, const std::string& more_keys = "") {

@@ -7,6 +7,7 @@
 #include "common/parmblock.h"
 #include "common/runerror.h"
 #include "common/startup.h"
+#include "disklib/fileserv.h"
 #include "pc/kernel.h"
 #include "pc/memory.h"
 #include "tests/common/library_fixture.h"
@@ -252,4 +253,26 @@ TEST(Formatting, NumberTextAndBlankTest) {
     EXPECT_TRUE(BLANK_TEST(""));
     EXPECT_TRUE(BLANK_TEST("   "));
     EXPECT_FALSE(BLANK_TEST(" x "));
+}
+
+TEST_F(WithoutRb4, DeviceErrorsThatNoServiceCapturesFailWithoutADosPrompt) {
+    STARTUP();
+    pc::Memory& mem = pc::machine().mem;
+    pc::FarPtr handler = mem.vector(0x24);
+    // free space of the empty floppy drive: DOS's call fails, and says the drive is invalid
+    pc::Regs r;
+    r.ax = 0x3600;
+    r.dx = 1;
+    pc::intr(0x21, r);
+    EXPECT_EQ(r.ax, 0xFFFF);
+    EXPECT_EQ(lib.DEVICE_ERROR, 2);  // drive not ready
+    EXPECT_EQ(screen().find("Abort, Retry, Fail?"), std::string::npos) << screen();
+    // a file service still captures for itself, and leaves the program's handler in force
+    std::string name = "A:\\X.DAT";
+    int16_t result = 0;
+    lib.DEVICE_ERROR = 0;
+    FILE_DELETE(name, result);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(lib.DEVICE_ERROR, 0);
+    EXPECT_EQ(mem.vector(0x24), handler);
 }

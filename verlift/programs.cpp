@@ -119,9 +119,15 @@ void RESTART_ASK() {
         GET(number, 1);
         std::string record = UCASE(FIELD(number));
         CLOSE(number);
-        for (int i = 0; i <= vl.MOD_LAST; ++i) {
-            vl.MOD_SEL[size_t(i)] = MID(record, 2 * i + 1, 1) == "Y";
-            vl.MOD_DONE[size_t(i)] = MID(record, 2 * i + 2, 1) == "Y";
+        // A record whose flags are not all there (a run cut short between making the file and
+        // writing it leaves it empty) tells nothing of what was loaded: the modules then come
+        // from the data file, none of them loaded, rather than System alone.
+        bool whole = record.find_first_not_of("YN") >= size_t(2 * (vl.MOD_LAST + 1));
+        if (whole) {
+            for (int i = 0; i <= vl.MOD_LAST; ++i) {
+                vl.MOD_SEL[size_t(i)] = MID(record, 2 * i + 1, 1) == "Y";
+                vl.MOD_DONE[size_t(i)] = MID(record, 2 * i + 2, 1) == "Y";
+            }
         }
         vl.MOD_SEL[0] = true;
         screen_colours();
@@ -138,7 +144,7 @@ void RESTART_ASK() {
         PRINT(key);
         vl.RESTART = key == "Y";
         blank_at(25, 1, 80);
-        if (vl.RESTART) return;
+        if (vl.RESTART && whole) return;
     }
     MODULES_FROM_DATA();
 }
@@ -229,13 +235,19 @@ void PROGRAM_PHASE() {
         PROGRESS_MARK();
     }
     if (!vl.COPY_OK) return;
-    std::string record = record_file();
-    show_at(12, 10, record);
-    FILE_DELETE(record, lib.RC);
     DATA_PREPARE();
     vl.NOT_DONE = lib.RC;
     screen_with_header();
     BATCH_INSTALL();
+    // The record goes only now that nothing of the phase is left to do: a preparation that
+    // could not be done (too few directory entries on the server), or a run cut short while it
+    // prepares the data or installs the start batch file, is finished by the restart, which
+    // loads no set again. Without the record the next start would convert again, and stop as
+    // converted before.
+    if (vl.NOT_DONE == 0) {
+        std::string record = record_file();
+        FILE_DELETE(record, lib.RC);
+    }
 }
 
 }  // namespace orvan

@@ -127,7 +127,7 @@ TEST_F(VerliftScenario, TheRestartQuestionFollowsTheLoadProgressRecord) {
 
     // "Y": a restart converts nothing; the program loading follows, with the General Ledger set
     // only, as System is loaded
-    o = run(std::string(FLOPPY_A) + "\"y\" {expect \"You are now ready to mount the Orvan3 program diskettes.\"} ENTER " +
+    o = run(std::string(FLOPPY_A) + "\"y\"" + READY_TO_MOUNT +
             "{expect 25 " + keys_of(diskette_request("General Ledger", 1)) + "} ESC");
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_FALSE(o.last().contains("This program will convert")) << o.last();

@@ -22,8 +22,9 @@ const char* const FLOPPY_A = "\"A\" ENTER\n";
 const char* const INTRO_KEY = "SPACE\n";
 const char* const CONFIRMED = "\"Y\"\n";
 
-const char* const STOP_AT_PROGRAMS = "{expect \"You are now ready to mount the Orvan3 program diskettes.\"} ENTER\n"
-                                     "{expect 25 \"Press <Enter> when System diskette #1 is loaded.\"} ESC\n";
+const char* const READY_TO_MOUNT = "{expect \"You are now ready to mount the Orvan3 program diskettes.\"} ENTER\n";
+const std::string STOP_AT_PROGRAMS =
+    std::string(READY_TO_MOUNT) + "{expect 25 \"Press <Enter> when System diskette #1 is loaded.\"} ESC\n";
 
 std::string through_confirmation() { return std::string(FLOPPY_A) + INTRO_KEY + CONFIRMED; }
 
@@ -170,20 +171,24 @@ int VerliftScenario::diskettes_of(const std::string& code) const {
     return n;
 }
 
-std::string VerliftScenario::program_diskettes(const std::vector<std::string>& codes) const {
-    std::string keys = "{expect \"You are now ready to mount the Orvan3 program diskettes.\"} ENTER\n";
-    auto put_in = [&](const std::string& code, int n) {
-        std::string name(orvan::MODULE_TABLE[orvan::module_row(code)].MOD_NAME);
-        keys += "{expect 25 " + keys_of(diskette_request(name, n)) + "} {insert A: sets/" + code + "/DISK" +
-                std::to_string(n) + "} ENTER\n";
-    };
-    for (const std::string& code : codes) {
-        // the System set's PGMS pass begins with the diskette its root pass ended with
-        if (code == "QX") put_in(code, 1);
-        for (int n = code == "QX" ? 2 : 1; n <= diskettes_of(code); ++n) put_in(code, n);
-    }
-    put_in("CV", 1);
+std::string VerliftScenario::diskette_keys(const std::string& code, int n) const {
+    std::string name(orvan::MODULE_TABLE[orvan::module_row(code)].MOD_NAME);
+    return "{expect 25 " + keys_of(diskette_request(name, n)) + "} {insert A: sets/" + code + "/DISK" + std::to_string(n) +
+           "} ENTER\n";
+}
+
+std::string VerliftScenario::set_diskettes(const std::string& code) const {
+    std::string keys;
+    // the System set's PGMS pass begins with the diskette its root pass ended with
+    if (code == "QX") keys += diskette_keys(code, 1);
+    for (int n = code == "QX" ? 2 : 1; n <= diskettes_of(code); ++n) keys += diskette_keys(code, n);
     return keys;
+}
+
+std::string VerliftScenario::program_diskettes(const std::vector<std::string>& codes) const {
+    std::string keys = READY_TO_MOUNT;
+    for (const std::string& code : codes) keys += set_diskettes(code);
+    return keys + diskette_keys("CV", 1);
 }
 
 double VerliftScenario::free_bytes(char drive) {

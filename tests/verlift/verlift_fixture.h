@@ -23,9 +23,11 @@ extern const char* const FLOPPY_A;
 extern const char* const INTRO_KEY;
 extern const char* const CONFIRMED;
 std::string through_confirmation();
+// A key at the screen before the program diskettes.
+extern const char* const READY_TO_MOUNT;
 // The keys that end a run at the program diskettes once the conversion is done: a key at the
 // screen before them, Escape at the request for the System set's first diskette.
-extern const char* const STOP_AT_PROGRAMS;
+extern const std::string STOP_AT_PROGRAMS;
 // The request for diskette n of a set on row 25.
 std::string diskette_request(const std::string& set, int n);
 
@@ -102,6 +104,9 @@ protected:
     // fixture's sets, each diskette put in when the request for it is on row 25, then the
     // Conversion set's first diskette that the start batch file asks for.
     std::string program_diskettes(const std::vector<std::string>& codes) const;
+    // The keys of one set's diskettes (as program_diskettes), and of its diskette n.
+    std::string set_diskettes(const std::string& code) const;
+    std::string diskette_keys(const std::string& code, int n) const;
     // The diskettes of a set in the fixture's sets folder.
     int diskettes_of(const std::string& code) const;
 

@@ -124,4 +124,35 @@ TEST_F(OnTheServer, ADataVolumeShortOfDirectoryEntriesIsPreparedByTheRestart) {
     EXPECT_FALSE(std::filesystem::exists(volume("SYS/ORVAN/IUNEWMST.NM3")));
 }
 
+TEST_F(OnTheServer, VolumesThatTellNoFreeSpaceAreJudgedByTheirDirectoryEntries) {
+    // DOS's free space answers for the drives of both volumes as for an invalid drive
+    auto volumes = [&](int sys_entries) {
+        testing_support::write_file(m.path("server/server.toml"),
+                                    "[[volume]]\nname = \"SYS\"\nblocks = 20000\nfree_space = \"invalid drive\"\n"
+                                    "free_directory_entries = " + std::to_string(sys_entries) + "\n"
+                                    "[[volume]]\nname = \"VOL1\"\nblocks = 20000\nfree_space = \"invalid drive\"\n"
+                                    "free_directory_entries = 5000\n");
+    };
+    volumes(99);
+    // the conversion does not stop for room it cannot know; the first program diskette is
+    // refused for want of directory entries on the program volume
+    const std::string short_of_entries = "Not enough directory entries, need 100.  Press <Esc>.";
+    Outcome o = run("\"Y\"" + through_confirmation() + READY_TO_MOUNT + "{expect 25 " +
+                    keys_of(diskette_request("System", 1)) + "} {insert A: sets/QX/DISK1} ENTER {expect 25 " +
+                    keys_of(short_of_entries) + "} ENTER");
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_FALSE(o.screen_record.find("bytes Free!") != std::string::npos);
+    EXPECT_TRUE(shows(o.screens.at(o.screens.size() - 2), 23, 1, "(RC =-9998")) << o.screens.at(o.screens.size() - 2);
+    for (const std::string& d : {D0, D1}) expect_converted(d);
+    EXPECT_FALSE(std::filesystem::exists(volume("SYS/ORVAN/ORVMENU$.EXE")));
+
+    // with the entries there, the restart loads every set and completes
+    volumes(100);
+    Outcome again = run("\"Y\"" + std::string(FLOPPY_A) +
+                        "{expect 25 \"Is this a restart for mounting program diskettes (Y/N) ?\"} \"Y\"" +
+                        program_diskettes(SETS));
+    ASSERT_EQ(again.status, 0) << again;
+    EXPECT_EQ(again.last().row(20), COMPLETED) << again.last();
+}
+
 }  // namespace

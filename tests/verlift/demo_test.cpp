@@ -90,8 +90,11 @@ TEST_F(DemoConversion, TheScreensOnTheWay) {
     EXPECT_TRUE(verlift_test::shows(*ready, 10, 4, " conversion, you will be able to restart the conversion ")) << *ready;
     EXPECT_TRUE(verlift_test::shows(*ready, 16, 4, " Press any key to continue.")) << *ready;
 
-    // the System set's second pass begins on the diskette in the drive: its first request after
-    // the root's is for diskette 2, and the root's files are listed by then
+    // the System set's second pass begins on the diskette in the drive: diskette 1 is asked for
+    // once, the next request is for diskette 2, and the root's files are listed by then
+    int first_requests = 0;
+    for (const Screen& s : screens) first_requests += s.row(25).find("System diskette #1 is loaded.") != std::string::npos;
+    EXPECT_EQ(first_requests, 1);
     const Screen* second = screen_showing(screens, "Press <Enter> when System diskette #2 is loaded.");
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second->row_of(" ║ORVMENU$.EXE                                                              ║"), 0) << *second;

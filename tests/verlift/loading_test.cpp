@@ -66,6 +66,7 @@ TEST_F(Loading, ADamagedDisketteStopsTheLoadingAndTheRestartLoadsTheRest) {
     EXPECT_TRUE(shows(report, 25, 1, rw)) << report;
     EXPECT_FALSE(o.last().contains(COMPLETED)) << o.last();
     EXPECT_EQ(cursor_row(), 21);
+    for (const Screen& s : o.screens) EXPECT_FALSE(s.contains("QP+/Orvan Link")) << s;
     // the three sets before it are marked in the record; the damaged file is not left half
     // written; the old menu's copy stays for the next run to find the program directory by
     EXPECT_EQ(m.read("C:\\ORVAN\\IUNEWMST.NM3"), GL_NOT_LOADED);

@@ -3,11 +3,16 @@
 // the data files and control files with their attributes for sharing, the start batch file on
 // SYS:PUBLIC, and the other workstation seeing the converted data; a data volume short of
 // directory entries, and the restart once it has them.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 #include <filesystem>
 
+#include "pc/process/programs.h"
 #include "tests/verlift/verlift_fixture.h"
 
 namespace {
@@ -91,6 +96,41 @@ TEST_F(OnTheServer, NoPublicCopyIsMadeWhereNoneWas) {
     EXPECT_TRUE(shows(o.last(), 12, 1, message)) << o.last();
     EXPECT_EQ(o.last().row(20), COMPLETED) << o.last();
     EXPECT_FALSE(std::filesystem::exists(volume("SYS/PUBLIC/ORVAN.BAT")));
+}
+
+// The host's immutable flag on a file (or off again): then nobody may change its attributes,
+// as an operator without the right to modify SYS:PUBLIC may not. False where the host refuses.
+bool immutable(const std::string& file, bool on) {
+    int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+TEST_F(OnTheServer, APublicCopyThatCannotBeMadeWritableIsLeftAsItWas) {
+    // a restart after every set was loaded: straight to the data preparation and the batch file
+    write("M:\\ORVAN\\MAKEBAT.EXE", pc::stub_text("MAKEBAT"));
+    write("M:\\ORVAN\\IUNEWMST.NM3", "YYYYNNNNNNNNYYYYNNNNNNNNNN" + std::string(24, ' '));
+    std::string public_copy = volume("SYS/PUBLIC/ORVAN.BAT");
+    testing_support::write_file(public_copy, "ECHO OFF\r\nREM Orvan 2\r\n");
+    ASSERT_EQ(setxattr(public_copy.c_str(), "user.DOSATTRIB", "0x81", 4, 0), 0);
+    ASSERT_EQ(chmod(public_copy.c_str(), 0444), 0);
+    if (!immutable(public_copy, true)) GTEST_SKIP() << "the host does not let this test make a file immutable";
+    Outcome o = run("\"Y\"" + std::string(FLOPPY_A) +
+                    "{expect 25 \"Is this a restart for mounting program diskettes (Y/N) ?\"} \"Y\"" + READY_TO_MOUNT +
+                    diskette_keys("CV", 1));
+    immutable(public_copy, false);
+    ASSERT_EQ(o.status, 0) << o;
+    const std::string message = "ORVAN.BAT Can't be copied to SYS:PUBLIC ! You must copy it from SYS:.";
+    EXPECT_TRUE(shows(o.last(), 12, 1, message)) << o.last();
+    EXPECT_EQ(o.last().row(20), COMPLETED) << o.last();
+    EXPECT_EQ(testing_support::read_file(public_copy), "ECHO OFF\r\nREM Orvan 2\r\n");
+    EXPECT_FALSE(o.has_event("exec C:\\COMMAND.COM /C COPY ORVAN.BAT K: >NUL:")) << o;
+    EXPECT_EQ(dos_attributes(host("M:\\ORVAN\\ORVAN.BAT")), SHAREABLE_READ_ONLY);
 }
 
 TEST_F(OnTheServer, ADataVolumeShortOfDirectoryEntriesIsPreparedByTheRestart) {

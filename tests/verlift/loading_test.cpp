@@ -1,10 +1,13 @@
 // The program loading across runs: a damaged diskette stops it with the load-failure report and
 // the next run, a restart, loads only the modules not yet loaded; a run killed while a set is
-// being copied is offered the restart and completes, converting nothing again and losing no data
-// file.
+// being copied (or at the start batch file) is offered the restart and completes, converting
+// nothing again and losing no data file; a run killed during the conversion is offered no
+// restart, and the next run stops as converted before without changing a file.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +50,24 @@ protected:
         for (const std::string& code : codes)
             for (const auto& [name, bytes] : set_files(m.path("sets/" + code), code == "QX"))
                 EXPECT_EQ(m.read("C:\\ORVAN\\" + name), bytes) << code << " " << name;
+    }
+    // Each release-2 data file of a directory is there as it was, as its .OLD (renamed for the
+    // converter), or converted from it; JTDEPT's data in QXDEPT's place.
+    void expect_recoverable(const std::string& d) const {
+        const std::map<std::string, std::string>& files = release2.at(d);
+        for (const auto& [name, bytes] : files) {
+            if (name.size() < 4 || name.substr(name.size() - 4) != ".DAT") continue;
+            if (name == "QXDEPT.DAT" && files.count("JTDEPT.DAT")) continue;  // replaced by JTDEPT's
+            std::string own = name.substr(0, name.size() - 4);
+            std::string base = own == "JTDEPT" ? "QXDEPT" : own;
+            auto holds = [&](const std::string& file, const std::string& text) {
+                return testing_support::exists(host(d + file)) && testing_support::read_file(host(d + file)) == text;
+            };
+            bool kept = holds(name, bytes);
+            bool renamed = holds(own + ".OLD", bytes) || holds(base + ".OLD", bytes);
+            bool converted = holds(base + ".DAT", "ORVAN3 " + base + ".OLD\r\n" + bytes);
+            EXPECT_TRUE(kept || renamed || converted) << d << name;
+        }
     }
     // The keys of a restart: the floppy drive, "Y", the screen before the diskettes.
     std::string restart_keys() const { return std::string(FLOPPY_A) + "{expect 25 " + keys_of(RESTART) + "} \"Y\"\n" + READY_TO_MOUNT; }
@@ -215,6 +236,45 @@ TEST_F(Loading, KilledHalfWayTheRestartCompletes) {
         EXPECT_FALSE(m.exists("C:\\ORVAN\\IUNEWMST.NM3")) << c.where;
         EXPECT_FALSE(m.exists("C:\\ORVAN\\ORVMENU$.QX2")) << c.where;
     }
+}
+
+TEST_F(Loading, KilledDuringTheConversionTheNextRunStopsAndLosesNothing) {
+    installation(3);
+    // killed the moment the second directory's UNARC.BAT is written: the first is converted,
+    // the second about to be, the third untouched
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, host("C:\\ORVAN\\DATA1").c_str(), IN_CREATE), 0);
+    testing_support::write_file(m.beside("killed.keys"), through_confirmation());
+    {
+        Background run(m.folder(), m.beside("killed.keys"));
+        bool written = false;
+        alignas(inotify_event) char events[4096];
+        for (pollfd p{watch, POLLIN, 0}; !written && poll(&p, 1, 30000) == 1;) {
+            ssize_t n = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                auto* e = reinterpret_cast<inotify_event*>(events + at);
+                written = written || (e->len > 0 && std::string(e->name) == "UNARC.BAT");
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+        run.kill_all();
+        ASSERT_TRUE(written);
+    }
+    close(watch);
+    // nothing of the program loading yet: no restart to offer
+    EXPECT_FALSE(m.exists("C:\\ORVAN\\IUNEWMST.NM3"));
+    std::map<std::string, std::map<std::string, std::string>> after_kill;
+    for (const std::string& d : {D0, D1, std::string("C:\\ORVAN\\DATA2\\")}) {
+        expect_recoverable(d);
+        after_kill[d] = folder_files(host(d.substr(0, d.size() - 1)));
+    }
+
+    // the next run finds the first directory converted and stops there, changing nothing
+    Outcome o = run(through_confirmation() + "{expect 4 \"It appears the conversion program has run before.\"} SPACE");
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_FALSE(ran_any(o, {"UNARC.BAT", "TWO23", "CONVERT3.BAT", "AUDITR", "PKXARC"}));
+    for (const auto& [d, files] : after_kill) EXPECT_EQ(folder_files(host(d.substr(0, d.size() - 1))), files) << d;
 }
 
 }  // namespace

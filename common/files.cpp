@@ -54,15 +54,6 @@ OpenFile& open_file(int number, FileMode mode) {
     return f;
 }
 
-// The registers of a DOS call on a name: AX = ax, DS:DX at the name in the library's name area.
-pc::Regs on_name(uint16_t ax, const std::string& name) {
-    put_name(dataseg::NAME1, name);
-    pc::Regs r;
-    r.ax = ax;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = dataseg::NAME1;
-    return r;
-}
 
 // DOS calls on a name, a handle, the file pointer, each through the capture of the statement
 // that makes it.

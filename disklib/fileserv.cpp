@@ -72,15 +72,6 @@ uint8_t dos_al(uint16_t ax, uint16_t dx = 0) {
     return r.al();
 }
 
-// AX = ax with DS:DX at name, copied into the name area.
-pc::Regs on_name(uint16_t ax, const std::string& name) {
-    put_name(dataseg::NAME1, name);
-    pc::Regs r;
-    r.ax = ax;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = dataseg::NAME1;
-    return r;
-}
 
 // 1Ah: the transfer address at a search area of the data segment.
 int16_t set_transfer_area(CriticalCapture& dos, uint16_t area) {
@@ -98,6 +89,15 @@ uint16_t word_of(int16_t high, int16_t low_byte) { return uint16_t(low(high) << 
 
 void put_name(uint16_t offset, const std::string& name) {
     pc::memory().write_asciiz(pc::DATA_SEGMENT, offset, name.substr(0, 255));
+}
+
+pc::Regs on_name(uint16_t ax, const std::string& name) {
+    put_name(dataseg::NAME1, name);
+    pc::Regs r;
+    r.ax = ax;
+    r.ds = pc::DATA_SEGMENT;
+    r.dx = dataseg::NAME1;
+    return r;
 }
 
 CriticalCapture::CriticalCapture(Handler handler) : handler_(handler) {

@@ -48,6 +48,8 @@ constexpr uint16_t FREE_AREA = 0xEE00;
 // A name for DOS into the data segment at offset, zero-terminated (cut at 255 characters, which
 // DOS refuses as a path it cannot take).
 void put_name(uint16_t offset, const std::string& name);
+// The registers of a DOS call on a name: AX = ax, DS:DX at the name, put into the name area.
+pc::Regs on_name(uint16_t ax, const std::string& name);
 
 // Result codes (the shared RC and IORC): 0 success; 1 to 12 and 15 the device error code the
 // handler recorded; RC_WRITE_PROTECTED for device code 0, where the service counts it; RC_DOS + n

@@ -29,15 +29,6 @@ pc::Regs int21(pc::Regs r) {
     return r;
 }
 
-// AX = ax with DS:DX at name, copied into the name area.
-pc::Regs on_name(uint16_t ax, const std::string& name) {
-    put_name(dataseg::NAME1, name);
-    pc::Regs r;
-    r.ax = ax;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = dataseg::NAME1;
-    return r;
-}
 
 // The text up to its first zero byte.
 std::string up_to_zero(const std::string& text) { return text.substr(0, text.find('\0')); }

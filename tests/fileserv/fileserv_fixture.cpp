@@ -25,15 +25,6 @@ FileservTest::FileservTest(const std::string& more) : m(toml(more)) {
 
 void FileservTest::SetUp() { console = &m.boot_here(); }
 
-pc::Regs on_name(uint16_t ax, const std::string& name) {
-    orvan::put_name(orvan::dataseg::NAME1, name);
-    pc::Regs r;
-    r.ax = ax;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = orvan::dataseg::NAME1;
-    return r;
-}
-
 pc::FarPtr critical_vector() { return pc::machine().mem.vector(0x24); }
 
 std::string screen() {

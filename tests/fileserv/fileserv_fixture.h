@@ -6,14 +6,15 @@
 
 #include <string>
 
+#include "disklib/fileserv.h"
 #include "pc/machine.h"
 #include "tests/support/harness.h"
 #include "tests/support/machine.h"
 
 namespace fileserv_test {
 
-// AX = ax with DS:DX at name in the data segment.
-pc::Regs on_name(uint16_t ax, const std::string& name);
+// AX = ax with DS:DX at name in the data segment: the library's own.
+using orvan::on_name;
 // The int 24h vector now.
 pc::FarPtr critical_vector();
 // The screen as an operator reads it, rows joined by newlines.

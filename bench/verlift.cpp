@@ -1,5 +1,5 @@
 // VERLIFT converting three data directories of 20 MB each (the fixture builder's module files of
-// every module, a long payables journal), from its start to the end of the last re-indexing, run
+// every module, a long payables journal), from its start to the end of the last re-indexing (and the first program diskette's request), run
 // headless by a key script; against a host script that does the same file work on a copy of the
 // same data: the same copies (the Conversion set into every directory, the converter's release-3
 // files, the term and index files), renames and deletes, and as many process starts as the run
@@ -31,7 +31,9 @@ namespace {
 using testing_support::Outcome;
 using testing_support::TestMachine;
 
-const char* const KEYS = "\"A\" ENTER SPACE \"Y\"";
+// the floppy drive, the introduction, the confirmation; then a key at the screen before the program
+// diskettes and Esc at the first request: the run ends after the conversion
+const char* const KEYS = "\"A\" ENTER SPACE \"Y\" ENTER ESC";
 const std::string EVERY_MODULE = "modules = [\"PB\", \"MB\", \"AR\", \"TH\", \"PR\", \"AP\", \"GL\", \"JT\", \"MO\", \"JE\"]\n";
 const char* const OTHERS[] = {"ORVANOPR.DAT", "QXPRNTRS.DAT", "QXDEPT.DAT", "JTDEPT.DAT", "MOSPOT.DAT",
                               "QXIDX.DAT",    "GLMASTER.IDX", "PBMASTER.IDX", "CLIENT.IDX", "PRINTER.CTL"};

@@ -213,12 +213,18 @@ void DATA_SPACE_CHECK(const std::string& d) {
     BOX_OPEN();
     PGM_SPACE_CHECK();
     shared.DATADRV = d;
+    // A drive whose free space DOS does not tell (a NetWare shell may answer for its drives as for
+    // an invalid drive: DISK.FREE gives -1) has no room known to compare with, and does not stop
+    // the conversion; the program loading's room check counts the server's directory entries.
+    bool known;
     if (!disk.PGM_DIR.empty() && disk.PGM_DIR[0] == d[0]) {
         vl.DATA_FREE = vl.PGM_FREE + vl.PGM_SIZE;
+        known = vl.PGM_FREE >= 0;
     } else {
         lib.TEXT = d;
         DISK_FREE();
         vl.DATA_FREE = disk.FREE_BYTES;
+        known = disk.FREE_BYTES >= 0;
     }
     checking_size(d + "  ");
     vl.CLUSTER = std::floor(cluster_of(d));
@@ -228,7 +234,7 @@ void DATA_SPACE_CHECK(const std::string& d) {
     double available = vl.DATA_SIZE + vl.DATA_FREE;
     BOX_OPEN();
     show_centred(23, "  Data Space needed " + number_text(needed) + " Free space " + number_text(vl.DATA_FREE) + " .");
-    if (needed > available) {
+    if (known && needed > available) {
         show_centred(23, "You need " + number_text(needed) + " free Disk Space but only have " +
                              number_text(std::floor(available)) + " bytes Free!");
         BEEP();
@@ -254,7 +260,8 @@ void PGM_SPACE_CHECK() {
     double needed = new_size - vl.PGM_SIZE;
     double available = vl.PGM_SIZE + vl.PGM_FREE;
     show_centred(22, "Program Space needed " + number_text(needed) + " Free space " + number_text(available));
-    if (needed > available) {
+    // no stop for a drive that tells no free space (see DATA.SPACE.CHECK)
+    if (vl.PGM_FREE >= 0 && needed > available) {
         show_centred(23, "You need " + number_text(std::floor(needed)) + " free disk space but only have " +
                              number_text(std::floor(vl.PGM_FREE)) + " bytes Free!");
         BEEP();

@@ -2,7 +2,9 @@
 // directory and the data directories, locally or on a NetWare server, verifies every data
 // directory, has AUDITR confirm that the modules' files may be converted, loads the conversion
 // tools from the Conversion diskettes, and converts and re-indexes the data through the batch
-// files it writes into each data directory.
+// files it writes into each data directory; then it loads the release-3 programs set by set from
+// the program diskettes (with a restart for the modules not yet loaded), prepares the data files'
+// attributes and installs the start batch file.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -43,6 +45,11 @@ struct VerliftVars {
     bool RESTART = false;             // only the modules not yet loaded are loaded
     double SEL_SIZE = 0;              // program space of the modules selected from the data
     bool COPY_OK = true;              // no diskette-set copy has failed (KEEP.ATTR is disk's)
+
+    // the data preparation: the parent of the first data directory followed by "\DATA" (data
+    // set k is DATA.BASE$ + k + "\"), and which data sets exist and may be prepared
+    std::string DATA_BASE;
+    std::array<bool, DATA_DIRS> DATASET_OK{};
 
     // the verification
     bool NOT_BACKED = false;
@@ -107,8 +114,15 @@ void BAD_DISK(const std::string& missing);
 // programs.cpp: the restart, the load-progress record, the old programs, the program phase
 void RESTART_ASK();
 void PROGRESS_WRITE();
+void PROGRESS_MARK();
 void OLD_PROGRAMS_REMOVE();
 void PROGRAM_PHASE();
+
+// prepare.cpp: the data sets' attributes for the new release, and the control files' on a server
+void DATA_PREPARE();
+
+// batch_install.cpp: the start batch file ORVAN.BAT, and its copy where the operators find it
+void BATCH_INSTALL();
 
 // screen.cpp: VERLIFT's ways of showing and asking
 // Text at row, column in the current colours, the cursor after it; never wraps or scrolls (the

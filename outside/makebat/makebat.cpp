@@ -47,7 +47,7 @@ int makebat_main() {
         dos::println("MAKEBAT: cannot write ORVAN.BAT: " + dos::error_text(e));
         return 2;
     }
-    dos::println("ORVAN.BAT written in " + here);
+    // done without a word: the caller's screen is where it runs
     return 0;
 }
 

@@ -19,18 +19,11 @@ long position(const std::vector<std::string>& execs, const std::string& exec) {
     return at == execs.end() ? -1 : long(at - execs.begin());
 }
 
-// The DOS attributes the PC keeps for a host file.
-std::string attributes_of(const std::string& host) {
-    char value[16] = {};
-    ssize_t n = getxattr(host.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
-    return n < 0 ? "none" : std::string(value, size_t(n));
-}
-
 TEST_F(VerliftScenario, ThreeDataDirectoriesAreConvertedAndReindexed) {
     installation(3);
     // a file the conversion keeps, read-only, hidden and system: made normal like every other
     ASSERT_EQ(setxattr(m.host(D1 + "NOTES.TXT").c_str(), "user.DOSATTRIB", "0x27", 4, 0), 0);
-    Outcome o = run(through_confirmation());
+    Outcome o = run(through_confirmation() + STOP_AT_PROGRAMS);
     ASSERT_EQ(o.status, 0) << o;
     std::vector<std::string> e = execs(o);
 
@@ -62,25 +55,29 @@ TEST_F(VerliftScenario, ThreeDataDirectoriesAreConvertedAndReindexed) {
     EXPECT_EQ(o.count("chain " + D1 + "VLXREIDX.EXE"), 4);
 
     for (const std::string& d : {D0, D1, D2}) expect_converted(d);
-    EXPECT_EQ(attributes_of(m.host(D1 + "NOTES.TXT")), "0x0");
+    EXPECT_EQ(dos_attributes(m.host(D1 + "NOTES.TXT")), "0x0");
     // the program directory: the old programs gone but the extractor, the old menu kept as
-    // ORVMENU$.QX2, the term index back from the last data directory, QXIDX.DAT from it
-    EXPECT_EQ(m.list("C:\\ORVAN"), (std::vector<std::string>{"DATA0", "DATA1", "DATA2", "ORVANTRM.DAT", "ORVANTRM.IDX",
-                                                             "ORVMENU$.QX2", "PKXARC.COM", "QXIDX.DAT"}));
+    // ORVMENU$.QX2, the term index back from the last data directory, QXIDX.DAT from it; the
+    // load-progress record and the IFF directory of the program loading
+    EXPECT_EQ(m.list("C:\\ORVAN"),
+              (std::vector<std::string>{"DATA0", "DATA1", "DATA2", "IFF", "IUNEWMST.NM3", "ORVANTRM.DAT", "ORVANTRM.IDX",
+                                        "ORVMENU$.QX2", "PKXARC.COM", "QXIDX.DAT"}));
     EXPECT_EQ(m.read("C:\\ORVAN\\ORVMENU$.QX2"), "the release-2 menu program\r\n");
     EXPECT_EQ(m.read("C:\\ORVAN\\ORVANTRM.IDX"), "the terms' index of release 2\r\n");
     EXPECT_EQ(m.read("C:\\ORVAN\\QXIDX.DAT"), m.read(D2 + "QXIDX.DAT"));
     // OK.OK stays where AUDITR left it
     EXPECT_EQ(m.read("C:\\OK.OK"), D0 + "\r\n" + D1 + "\r\n" + D2 + "\r\n");
 
-    // the program loading is not there yet: no completion message; the cursor on row 21
+    // the operator gave up at the first program diskette: no completion message; the cursor on
+    // row 21
     EXPECT_FALSE(o.last().contains("has completed successfully")) << o.last();
     EXPECT_EQ(cursor_row(), 21);
 }
 
 TEST_F(VerliftScenario, TheFloppyDriveIsCurrentAndVerifyGivenBackAtTheEnd) {
     installation(1);
-    Outcome o = m.session("\"VERLIFT\" ENTER " + through_confirmation() + "\"VERIFY\" ENTER \"EXIT\" ENTER");
+    Outcome o = m.session("\"VERLIFT\" ENTER " + through_confirmation() + STOP_AT_PROGRAMS +
+                          "\"VERIFY\" ENTER \"EXIT\" ENTER");
     ASSERT_EQ(o.status, 0) << o;
     EXPECT_NE(o.last().row_of("A:\\>VERIFY"), 0) << o.last();
     EXPECT_NE(o.last().row_of("VERIFY is off"), 0) << o.last();
@@ -148,7 +145,7 @@ TEST_F(VerliftScenario, ToolPatternsThatFindNothingDoNotStopTheConversion) {
     // no term files to copy: ORVANTRM.* finds nothing in the data directories afterwards
     std::remove(m.host("C:\\ORVAN\\ORVANTRM.DAT").c_str());
     std::remove(m.host("C:\\ORVAN\\ORVANTRM.IDX").c_str());
-    Outcome o = run(through_confirmation());
+    Outcome o = run(through_confirmation() + STOP_AT_PROGRAMS);
     ASSERT_EQ(o.status, 0) << o;
     EXPECT_FALSE(o.last().contains("Error")) << o.last();
     EXPECT_GT(position(execs(o), "C:\\COMMAND.COM /C " + D1 + "CONVERT3.BAT"), 0);

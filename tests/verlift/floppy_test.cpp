@@ -58,9 +58,9 @@ TEST_F(VerliftScenario, AHighCapacityDisketteIsReadWithoutARequest) {
         std::filesystem::remove_all(m.path("sets"));
         testing_support::orvanpc({"sets", "--type", type, "--stamp", "03-01-1990 08:00:00", m.path("sets")});
         installation(1);
-        Outcome o = run(through_confirmation());
+        Outcome o = run(through_confirmation() + STOP_AT_PROGRAMS);
         EXPECT_EQ(o.status, 0) << type << o;
-        EXPECT_FALSE(any_screen_contains(o, "Press <Enter> when")) << type;
+        EXPECT_FALSE(any_screen_contains(o, DISKETTE_ASKED)) << type;
         expect_converted("C:\\ORVAN\\DATA0\\");
         std::filesystem::remove_all(m.host("C:\\ORVAN"));
     }
@@ -86,7 +86,8 @@ TEST_F(VerliftScenario, AnEmptyDriveIsMeasuredWithoutADosPrompt) {
     installation(1);
     // not high-capacity: every pass asks for the diskette, and so does the end of the loading
     std::string asked = "{expect 25 \"" + DISKETTE_ASKED + "\"} ";
-    Outcome o = run(through_confirmation() + asked + "{insert A: sets/CV/DISK1} ENTER " + asked + "ENTER " + asked + "ENTER");
+    Outcome o = run(through_confirmation() + asked + "{insert A: sets/CV/DISK1} ENTER " + asked + "ENTER " + asked + "ENTER " +
+                    STOP_AT_PROGRAMS);
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_FALSE(any_screen_contains(o, "Abort, Retry, Fail?"));
     EXPECT_FALSE(any_screen_contains(o, "Not ready"));

@@ -199,7 +199,7 @@ TEST_F(NetworkScenario, NoDataOrNoVolumes) {
 TEST_F(NetworkScenario, TheConversionOnTheServer) {
     programs();
     data_sets();
-    Outcome o = run("\"Y\"" + through_confirmation());
+    Outcome o = run("\"Y\"" + through_confirmation() + STOP_AT_PROGRAMS);
     ASSERT_EQ(o.status, 0) << o;
     for (const char* k : {"0", "1"}) expect_converted(std::string("N:\\ORVAN\\DATA") + k + "\\");
     EXPECT_TRUE(o.has_event("exec C:\\COMMAND.COM /C N:\\ORVAN\\DATA1\\CONVERT3.BAT")) << o;

@@ -125,15 +125,17 @@ TEST_F(VerliftScenario, TheRestartQuestionFollowsTheLoadProgressRecord) {
     EXPECT_EQ(cursor_row(), 22);
     EXPECT_EQ(o.tones(), std::vector<std::string>{"tone 1400 0.3"});
 
-    // "Y": a restart converts nothing (the program loading follows)
-    o = run(std::string(FLOPPY_A) + "\"y\"");
+    // "Y": a restart converts nothing; the program loading follows, with the General Ledger set
+    // only, as System is loaded
+    o = run(std::string(FLOPPY_A) + "\"y\"" + READY_TO_MOUNT +
+            "{expect 25 " + keys_of(diskette_request("General Ledger", 1)) + "} ESC");
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_FALSE(o.last().contains("This program will convert")) << o.last();
     EXPECT_EQ(cursor_row(), 21);
     expect_untouched("C:\\ORVAN\\DATA0\\");
 
     // "N": the modules come from the data again and the conversion runs
-    o = run(std::string(FLOPPY_A) + "\"n\"" + INTRO_KEY + CONFIRMED);
+    o = run(std::string(FLOPPY_A) + "\"n\"" + INTRO_KEY + CONFIRMED + STOP_AT_PROGRAMS);
     EXPECT_EQ(o.status, 0) << o;
     expect_converted("C:\\ORVAN\\DATA0\\");
 }

@@ -61,4 +61,16 @@ TEST_F(Restart, ARestartTakesTheRecordsFlags) {
     EXPECT_EQ(flags(), "YNYNNNNNNNNNNNYNNNNNNNNNNN");
 }
 
+TEST_F(Restart, ARecordCutShortTellsNothingLoaded) {
+    // empty, as a run killed between making the file and writing it leaves it; or cut short
+    for (const std::string& record : {std::string(), std::string("YYYYNN")}) {
+        m.write("C:\\ORVAN\\IUNEWMST.NM3", record);
+        key('y');
+        RESTART_ASK();
+        EXPECT_TRUE(vl.RESTART);
+        // the data's modules, none loaded: the restart loads them all, not System alone
+        EXPECT_EQ(flags(), "YNYNNNNNNNNNNNYNNNNNNNNNNN") << record;
+    }
+}
+
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(VerliftScenario, ADirectoryConvertedBeforeStopsUnlessTilde) {
     EXPECT_FALSE(ran(o, "AUDITR.EXE"));
     expect_untouched(D0);
 
-    o = run(through_confirmation() + "\"~\"");
+    o = run(through_confirmation() + "\"~\"" + STOP_AT_PROGRAMS);
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_TRUE(ran(o, D1 + "TWO23.EXE"));
 }
@@ -132,7 +132,7 @@ TEST_F(VerliftScenario, AuditrsVerdictStopsUnlessTilde) {
     EXPECT_FALSE(m.exists("C:\\OK.OK"));
     EXPECT_FALSE(ran(o, "UNARC.BAT"));
 
-    o = run(through_confirmation() + "SPACE \"~\"");
+    o = run(through_confirmation() + "SPACE \"~\"" + STOP_AT_PROGRAMS);
     EXPECT_EQ(o.status, 0) << o;
     EXPECT_TRUE(ran(o, "UNARC.BAT"));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "disklib/module_table.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "tools/fixture.h"
@@ -21,7 +22,15 @@ const char* const FLOPPY_A = "\"A\" ENTER\n";
 const char* const INTRO_KEY = "SPACE\n";
 const char* const CONFIRMED = "\"Y\"\n";
 
+const char* const READY_TO_MOUNT = "{expect \"You are now ready to mount the Orvan3 program diskettes.\"} ENTER\n";
+const std::string STOP_AT_PROGRAMS =
+    std::string(READY_TO_MOUNT) + "{expect 25 \"Press <Enter> when System diskette #1 is loaded.\"} ESC\n";
+
 std::string through_confirmation() { return std::string(FLOPPY_A) + INTRO_KEY + CONFIRMED; }
+
+std::string diskette_request(const std::string& set, int n) {
+    return "Press <Enter> when " + set + " diskette #" + std::to_string(n) + " is loaded.";
+}
 
 const std::vector<std::string> OTHER_RELEASE2_FILES = {
     "ORVANOPR.DAT", "ORVANSYS.DAT", "QXPRNTRS.DAT", "QXDEPT.DAT",  "JTDEPT.DAT",  "MOSPOT.DAT", "QXIDX.DAT",
@@ -156,6 +165,32 @@ void VerliftScenario::archive(const std::string& dos_path, bool set) const {
     ASSERT_EQ(setxattr(host(dos_path).c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0) << dos_path;
 }
 
+int VerliftScenario::diskettes_of(const std::string& code) const {
+    int n = 0;
+    while (std::filesystem::exists(m.path("sets/" + code + "/DISK" + std::to_string(n + 1)))) ++n;
+    return n;
+}
+
+std::string VerliftScenario::diskette_keys(const std::string& code, int n) const {
+    std::string name(orvan::MODULE_TABLE[orvan::module_row(code)].MOD_NAME);
+    return "{expect 25 " + keys_of(diskette_request(name, n)) + "} {insert A: sets/" + code + "/DISK" + std::to_string(n) +
+           "} ENTER\n";
+}
+
+std::string VerliftScenario::set_diskettes(const std::string& code) const {
+    std::string keys;
+    // the System set's PGMS pass begins with the diskette its root pass ended with
+    if (code == "QX") keys += diskette_keys(code, 1);
+    for (int n = code == "QX" ? 2 : 1; n <= diskettes_of(code); ++n) keys += diskette_keys(code, n);
+    return keys;
+}
+
+std::string VerliftScenario::program_diskettes(const std::vector<std::string>& codes) const {
+    std::string keys = READY_TO_MOUNT;
+    for (const std::string& code : codes) keys += set_diskettes(code);
+    return keys + diskette_keys("CV", 1);
+}
+
 double VerliftScenario::free_bytes(char drive) {
     if (!m.exists("C:\\KIT\\PCTEST.EXE")) m.stubs("C:\\KIT", {"PCTEST"});
     Outcome o = m.run(std::string("C:\\KIT\\PCTEST FREE ") + drive);
@@ -167,11 +202,26 @@ double VerliftScenario::free_bytes(char drive) {
     return double(ax) * bx * cx;
 }
 
-int VerliftScenario::cursor_row() const {
-    pc::Machine& pcm = pc::map_machine(m.path("state"));
-    int row = pcm.mem.read8(pc::bda::CURSOR_POS + 1) + 1;
+int VerliftScenario::cursor_row() const { return pc_state(m.folder()).cursor_row; }
+
+PcState pc_state(const std::string& machine_folder) {
+    pc::Machine& pcm = pc::map_machine(machine_folder + "/state");
+    PcState s{pcm.mem.read8(pc::bda::CURSOR_POS + 1) + 1, char('A' + pcm.kernel->current_drive), pcm.kernel->verify != 0};
     pc::detach();
-    return row;
+    return s;
+}
+
+std::map<std::string, std::string> set_files(const std::string& set_folder, bool root) {
+    std::map<std::string, std::string> files;
+    for (int n = 1; std::filesystem::exists(set_folder + "/DISK" + std::to_string(n)); ++n) {
+        std::string disk = set_folder + "/DISK" + std::to_string(n);
+        std::vector<std::string> parts{disk + "/PGMS"};
+        if (root && n == 1) parts.insert(parts.begin(), disk);
+        for (const std::string& part : parts)
+            for (const auto& [name, bytes] : folder_files(part))
+                if (name != "QPPLUS.ID" && name != ".diskette.toml") files[name] += bytes;
+    }
+    return files;
 }
 
 std::vector<std::string> VerliftScenario::execs(const Outcome& o) {
@@ -181,12 +231,29 @@ std::vector<std::string> VerliftScenario::execs(const Outcome& o) {
 }
 
 void VerliftScenario::expect_converted(const std::string& dir) const {
-    const std::map<std::string, std::string>& old = release2.at(dir);
+    expect_converted_folder(release2.at(dir), host(dir.substr(0, dir.size() - 1)));
+}
+
+// UNARC.BAT's deletions of release-2 files: indexes (but the two it keeps), key, definition,
+// control (but the two it keeps), invoice, table and log files, the help text and QXCOM.
+bool deleted_by_unarc(const std::string& name) {
+    std::string base = base_of(name), ext = ext_of(name);
+    if (name == "PBMASTER.IDX" || name == "CLIENT.IDX" || name == "PRINTER.CTL" || name == "GLPA.CTL") return false;
+    if (base.size() == 5 && base.compare(2, 3, "LOG") == 0) return true;
+    if (name == "YHELP.TXT" || base == "QXCOM") return true;
+    if (ext.size() == 3 && ext[0] == 'K') return true;
+    for (const char* e : {"IDX", "DFN", "PRE", "CTL", "INV", "TAB", "OLD"})
+        if (ext == e) return true;
+    return false;
+}
+
+void expect_converted_folder(const std::map<std::string, std::string>& old, const std::string& folder) {
     std::map<std::string, std::string> data;  // the data files and their bytes, as they must be
     std::set<std::string> names{"CONVERT.TMP", "C1REIDX.CTL", "C2REIDX.CTL", "C3REIDX.CTL", "C4REIDX.CTL",
                                 "ORVANOPR.IDX"};
     for (const auto& [name, bytes] : old) {
         std::string base = base_of(name), ext = ext_of(name);
+        if (deleted_by_unarc(name)) continue;
         if (ext == "DAT") {
             // ORVAN*.DAT and QXPRNTRS.DAT keep their release-2 form; JTDEPT's data takes QXDEPT's
             // place; every other one is converted from its .OLD
@@ -197,7 +264,7 @@ void VerliftScenario::expect_converted(const std::string& dir) const {
             } else if (name != "JTDEPT.DAT") {
                 data[name] = release3_of(base + ".OLD", bytes);
             }
-        } else if (name == "PBMASTER.IDX" || name == "CLIENT.IDX" || name == "PRINTER.CTL" || name == "NOTES.TXT") {
+        } else {
             data[name] = bytes;  // kept through UNARC.BAT
         }
     }
@@ -206,16 +273,31 @@ void VerliftScenario::expect_converted(const std::string& dir) const {
     for (const std::string& name : REINDEXED)
         if (data.count(name)) names.insert(base_of(name) + ".IDX");
 
-    std::vector<std::string> listed = list(dir.substr(0, dir.size() - 1));
-    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), names) << dir;
-    for (const auto& [name, bytes] : data) EXPECT_EQ(read(dir + name), bytes) << dir << name;
+    std::set<std::string> listed;
+    for (auto& e : std::filesystem::directory_iterator(folder)) listed.insert(e.path().filename().string());
+    EXPECT_EQ(listed, names) << folder;
+    for (const auto& [name, bytes] : data) EXPECT_EQ(testing_support::read_file(folder + "/" + name), bytes) << folder << name;
     for (const std::string& name : REINDEXED) {
         if (!data.count(name)) continue;
-        std::string index = read(dir + base_of(name) + ".IDX");
-        EXPECT_EQ(index.rfind("ORVAN3 INDEX OF " + name + ", ", 0), 0u) << dir << name << ": " << index;
+        std::string index = testing_support::read_file(folder + "/" + base_of(name) + ".IDX");
+        EXPECT_EQ(index.rfind("ORVAN3 INDEX OF " + name + ", ", 0), 0u) << folder << name << ": " << index;
     }
-    EXPECT_EQ(read(dir + "ORVANOPR.IDX").rfind("ORVAN3 INDEX OF ORVANOPR.DAT", 0), 0u) << dir;
-    EXPECT_EQ(read(dir + "CONVERT.TMP"), "Converted from release 2 to release 3 by TWO23\r\n") << dir;
+    EXPECT_EQ(testing_support::read_file(folder + "/ORVANOPR.IDX").rfind("ORVAN3 INDEX OF ORVANOPR.DAT", 0), 0u) << folder;
+    EXPECT_EQ(testing_support::read_file(folder + "/CONVERT.TMP"), "Converted from release 2 to release 3 by TWO23\r\n")
+        << folder;
+}
+
+std::string dos_attributes(const std::string& host_file) {
+    char value[16] = {};
+    ssize_t n = getxattr(host_file.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    return n < 0 ? "none" : std::string(value, size_t(n));
+}
+
+std::map<std::string, std::string> folder_files(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) files[e.path().filename().string()] = testing_support::read_file(e.path().string());
+    return files;
 }
 
 void VerliftScenario::expect_untouched(const std::string& dir, const std::vector<std::string>& also) const {

@@ -23,6 +23,13 @@ extern const char* const FLOPPY_A;
 extern const char* const INTRO_KEY;
 extern const char* const CONFIRMED;
 std::string through_confirmation();
+// A key at the screen before the program diskettes.
+extern const char* const READY_TO_MOUNT;
+// The keys that end a run at the program diskettes once the conversion is done: a key at the
+// screen before them, Escape at the request for the System set's first diskette.
+extern const std::string STOP_AT_PROGRAMS;
+// The request for diskette n of a set on row 25.
+std::string diskette_request(const std::string& set, int n);
 
 // A text as a key script types it: in quotes, its backslashes and quotes escaped.
 std::string keys_of(const std::string& text);
@@ -44,6 +51,28 @@ extern const std::vector<std::string> OTHER_RELEASE2_FILES;
 // The modules of the default data sets, and their master files.
 extern const char* const MODULES;
 extern const std::vector<std::string> MASTERS;
+
+// A data folder (host path) as its conversion and re-indexing leave it, file by file, from its
+// release-2 files (name -> bytes).
+void expect_converted_folder(const std::map<std::string, std::string>& release2_files, const std::string& folder);
+// The files of a host folder, name -> bytes (no subfolders).
+std::map<std::string, std::string> folder_files(const std::string& folder);
+// The DOS attributes the PC keeps for a host file ("0x80"), "none" without any.
+std::string dos_attributes(const std::string& host_file);
+
+// The files a program set brings into the program directory (set_folder: sets/GL, diskettes
+// DISK1 ...): the PGMS files of its diskettes, with root the root files of its first diskette
+// (the System set), each file whole again where it was split over two diskettes.
+std::map<std::string, std::string> set_files(const std::string& set_folder, bool root);
+
+// What a machine's state keeps once its run has ended: the cursor's row (1-25), DOS's current
+// drive and the verify flag.
+struct PcState {
+    int cursor_row;
+    char current_drive;
+    bool verify;
+};
+PcState pc_state(const std::string& machine_folder);
 
 class VerliftScenario : public ::testing::Test {
 protected:
@@ -71,6 +100,16 @@ protected:
     std::map<char, std::string> folders;
 
     Outcome run(const std::string& keys, const std::string& line = "VERLIFT") const { return m.run(line, keys); }
+    // The keys that load the program sets of these modules (module codes, "QX" first) from the
+    // fixture's sets, each diskette put in when the request for it is on row 25, then the
+    // Conversion set's first diskette that the start batch file asks for.
+    std::string program_diskettes(const std::vector<std::string>& codes) const;
+    // The keys of one set's diskettes (as program_diskettes), and of its diskette n.
+    std::string set_diskettes(const std::string& code) const;
+    std::string diskette_keys(const std::string& code, int n) const;
+    // The diskettes of a set in the fixture's sets folder.
+    int diskettes_of(const std::string& code) const;
+
     // The free bytes DOS reports for a drive (36h, through PCTEST in C:\KIT).
     double free_bytes(char drive);
     // The cursor's row (1-25) as the last run left it.

@@ -3,6 +3,8 @@
 // plain host calls. The fixed cost of a run (booting the machine, starting COMMAND) is measured
 // as a run of REM and taken off, so that what is compared is the time per file.
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -146,29 +148,17 @@ BENCHMARK(BM_CommandDel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_HostRename)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HostUnlink)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps each benchmark's time per iteration (seconds) for the ratios printed at the end.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e3;  // ms
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Collector c;
-    benchmark::RunSpecifiedBenchmarks(&c);
-    auto& s = c.seconds;
-    if (!s.count("BM_RunFixedCost/iterations:10")) return 0;
-    double fixed = s["BM_RunFixedCost/iterations:10"];
+    bench_support::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double fixed = reporter.seconds("BM_RunFixedCost/iterations:10");
+    if (fixed <= 0) return 0;
     auto per_file = [&](const std::string& key, int n, bool command) {
-        if (!s.count(key)) return 0.0;
-        return (s[key] - (command ? fixed : 0.0)) / n;
+        double s = reporter.seconds(key);
+        return s > 0 ? (s - (command ? fixed : 0.0)) / n : 0.0;
     };
     auto line = [&](const char* what, const std::string& command, const std::string& settle, const char* host) {
         double c1 = per_file(command + "/1000" + settle + "/iterations:3", 1000, true);

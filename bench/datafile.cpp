@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "common/datafile.h"
 #include "common/files.h"
 #include "common/parmblock.h"
@@ -140,42 +141,20 @@ BENCHMARK(BM_HostReadKey)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_AuditrJournal)->Arg(SMALL_JOURNAL)->Arg(LARGE_JOURNAL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SequentialRead96)->Arg(SMALL_JOURNAL)->Arg(LARGE_JOURNAL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the time per item of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> per_item;  // seconds per item
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end() && it->second.value > 0) per_item[run.benchmark_name()] = 1 / it->second.value;
-        }
-    }
-
-    void ratio(const char* what, const std::string& a, const std::string& b, double limit) {
-        if (!per_item.count(a) || !per_item.count(b)) return;
-        double r = per_item[a] / per_item[b];
-        if (limit > 0) std::printf("%-58s %6.2f   (at most %.2f)\n", what, r, limit);
-        else std::printf("%-58s %6.2f\n", what, r);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.ratio("OP.READKEY vs pread+XOR+sum", "BM_ReadKey/real_time", "BM_HostReadKey/real_time", 2);
-    reporter.ratio("AUDITR per record vs sequential 96-byte reads, 500,000", "BM_AuditrJournal/500000/real_time",
-                   "BM_SequentialRead96/500000/real_time", 2);
-    reporter.ratio("AUDITR per record vs sequential 96-byte reads, 100,000", "BM_AuditrJournal/100000/real_time",
-                   "BM_SequentialRead96/100000/real_time", 0);
-    reporter.ratio("AUDITR per record, 500,000 records vs 100,000 (linear: 1)", "BM_AuditrJournal/500000/real_time",
-                   "BM_AuditrJournal/100000/real_time", 0);
+    reporter.at_most("OP.READKEY vs pread+XOR+sum", "BM_ReadKey/real_time", "BM_HostReadKey/real_time", 2);
+    reporter.at_most("AUDITR per record vs sequential 96-byte reads, 500,000", "BM_AuditrJournal/500000/real_time",
+                     "BM_SequentialRead96/500000/real_time", 2);
+    reporter.at_most("AUDITR per record vs sequential 96-byte reads, 100,000", "BM_AuditrJournal/100000/real_time",
+                     "BM_SequentialRead96/100000/real_time");
+    reporter.at_most("AUDITR per record, 500,000 records vs 100,000 (linear: 1)", "BM_AuditrJournal/500000/real_time",
+                     "BM_AuditrJournal/100000/real_time");
     benchmark::Shutdown();
     return 0;
 }

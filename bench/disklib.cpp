@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "common/startup.h"
 #include "disklib/diskvars.h"
 #include "disklib/fileserv.h"
@@ -133,43 +134,15 @@ BENCHMARK(BM_FindDisklib)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileIo)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per item (or byte) of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> per_item;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            double seconds = run.real_accumulated_time;
-            double count = 0;
-            if (auto it = run.counters.find("items_per_second"); it != run.counters.end())
-                count = it->second.value * seconds;
-            if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end())
-                count = it->second.value * seconds;
-            if (count > 0) per_item[run.benchmark_name()] = seconds / count;
-        }
-    }
-
-    void ratio(const char* what, const std::string& a, const std::string& b, double limit, bool at_most) {
-        if (!per_item.count(a) || !per_item.count(b)) return;
-        double r = per_item[a] / per_item[b];
-        if (!at_most) r = 1 / r;  // a throughput: baseline time over ours
-        printf("%-58s %6.2f   (%s %.2f)\n", what, r, at_most ? "at most" : "at least", limit);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\n");
-    reporter.ratio("FIND.FIRST/FIND.NEXT per entry vs raw 4Eh/4Fh, 10,000 files", "BM_FindDisklib", "BM_FindRaw", 1.3,
-                   true);
-    reporter.ratio("FILE.IO read throughput vs raw 3Fh, 15360-byte blocks", "BM_ReadFileIo", "BM_ReadRaw", 0.8, false);
+    reporter.at_most("FIND.FIRST/FIND.NEXT per entry vs raw 4Eh/4Fh, 10,000 files", "BM_FindDisklib", "BM_FindRaw", 1.3);
+    reporter.at_least("FILE.IO read throughput vs raw 3Fh, 15360-byte blocks", "BM_ReadFileIo", "BM_ReadRaw", 0.8);
     benchmark::Shutdown();
     return 0;
 }

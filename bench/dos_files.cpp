@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/machine.h"
 
@@ -192,56 +193,25 @@ BENCHMARK(BM_OpenCloseHostExact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyDos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyHost)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per item of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> per_item;  // seconds per item (or per byte)
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            double seconds = run.real_accumulated_time;
-            double count = 0;
-            if (auto it = run.counters.find("items_per_second"); it != run.counters.end())
-                count = it->second.value * seconds;
-            if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end())
-                count = it->second.value * seconds;
-            if (count > 0) per_item[run.benchmark_name()] = seconds / count;
-        }
-    }
-
-    void ratio(const char* what, const std::string& a, const std::string& b, double limit, bool at_most) {
-        if (!per_item.count(a) || !per_item.count(b)) return;
-        double r = per_item[a] / per_item[b];
-        if (!at_most) r = 1 / r;  // a throughput: baseline time over ours
-        if (limit > 0) printf("%-58s %6.2f   (%s %.2f)\n", what, r, at_most ? "at most" : "at least", limit);
-        else printf("%-58s %6.2f\n", what, r);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\n");
-    reporter.ratio("find per entry, 10,000 files vs 1,000", "BM_FindFirstNext/10000", "BM_FindFirstNext/1000", 1.5,
-                   true);
-    reporter.ratio("find per entry vs readdir+stat, 1,000 files", "BM_FindFirstNext/1000", "BM_ReaddirStat/1000", 3,
-                   true);
-    reporter.ratio("find per entry vs readdir+stat, 10,000 files", "BM_FindFirstNext/10000", "BM_ReaddirStat/10000",
-                   3, true);
-    reporter.ratio("open+close in another case vs exact host name", "BM_OpenCloseOtherCase", "BM_OpenCloseHostExact",
-                   3, true);
-    reporter.ratio("copy throughput 3Fh/40h vs read/write", "BM_CopyDos", "BM_CopyHost", 0.8, false);
+    reporter.at_most("find per entry, 10,000 files vs 1,000", "BM_FindFirstNext/10000", "BM_FindFirstNext/1000", 1.5);
+    reporter.at_most("find per entry vs readdir+stat, 1,000 files", "BM_FindFirstNext/1000", "BM_ReaddirStat/1000", 3);
+    reporter.at_most("find per entry vs readdir+stat, 10,000 files", "BM_FindFirstNext/10000", "BM_ReaddirStat/10000",
+                     3);
+    reporter.at_most("open+close in another case vs exact host name", "BM_OpenCloseOtherCase", "BM_OpenCloseHostExact",
+                     3);
+    reporter.at_least("copy throughput 3Fh/40h vs read/write", "BM_CopyDos", "BM_CopyHost", 0.8);
     printf("of which the drive's own work:\n");
-    reporter.ratio("  find per entry vs the drive's listing, 10,000 files", "BM_FindFirstNext/10000",
-                   "BM_DriveList/10000", 0, true);
-    reporter.ratio("  open+close vs the drive's open+close", "BM_OpenCloseOtherCase", "BM_DriveOpenClose", 0, true);
-    reporter.ratio("  the drive's open+close vs exact host name", "BM_DriveOpenClose", "BM_OpenCloseHostExact", 0,
-                   true);
+    reporter.at_most("  find per entry vs the drive's listing, 10,000 files", "BM_FindFirstNext/10000",
+                     "BM_DriveList/10000");
+    reporter.at_most("  open+close vs the drive's open+close", "BM_OpenCloseOtherCase", "BM_DriveOpenClose");
+    reporter.at_most("  the drive's open+close vs exact host name", "BM_DriveOpenClose", "BM_OpenCloseHostExact");
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "bench/ratio_reporter.h"
 #include "pc/drives/host_folder.h"
 
 namespace {
@@ -58,24 +59,6 @@ void open_and_close(benchmark::State& state, int first) {
 void BM_OpenByExactHostName(benchmark::State& state) { open_and_close(state, 0); }
 void BM_OpenByNameInAnotherCase(benchmark::State& state) { open_and_close(state, 1); }
 
-// The console report, then the cost of the other case as a multiple of the exact name's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        double exact = times_["BM_OpenByExactHostName"], other = times_["BM_OpenByNameInAnotherCase"];
-        if (exact > 0 && other > 0) std::printf("another case / exact host name: %.2f (at most 3 wanted)\n", other / exact);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_OpenByExactHostName)->Unit(benchmark::kMicrosecond);
@@ -83,7 +66,10 @@ BENCHMARK(BM_OpenByNameInAnotherCase)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.at_most("open by a name in another case vs by the exact host name", "BM_OpenByNameInAnotherCase",
+                     "BM_OpenByExactHostName", 3);
     benchmark::Shutdown();
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "bench/ratio_reporter.h"
 #include "tests/support/machine.h"
 #include "pc/drives/fat12.h"
 #include "pc/drives/fat_image.h"
@@ -114,26 +115,6 @@ void read_every_file(benchmark::State& state, const std::string& diskette) {
 void BM_ReadFullDisketteFolder(benchmark::State& state) { read_every_file(state, bench().folder); }
 void BM_ReadFullDisketteImage(benchmark::State& state) { read_every_file(state, bench().image); }
 
-// The console report, then the image's throughput as a share of the folder's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        double folder = times_["BM_ReadFullDisketteFolder"], image = times_["BM_ReadFullDisketteImage"];
-        if (folder > 0 && image > 0)
-            std::printf("image / folder throughput, reading a full 1.44M diskette: %.2f (at least 0.8 wanted)\n",
-                        folder / image);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_ReadFullDisketteFolder)->Unit(benchmark::kMillisecond);
@@ -141,7 +122,10 @@ BENCHMARK(BM_ReadFullDisketteImage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.at_least("reading a full 1.44M diskette, image vs folder throughput", "BM_ReadFullDisketteImage",
+                      "BM_ReadFullDisketteFolder", 0.8);
     benchmark::Shutdown();
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/machine.h"
 
@@ -115,48 +116,25 @@ BENCHMARK(BM_ExactFind)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WildcardFindFirst)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Readdir)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per item (or per iteration) of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            double count = double(run.iterations);
-            if (auto it = run.counters.find("items_per_second"); it != run.counters.end())
-                count = it->second.value * run.real_accumulated_time;
-            if (count > 0) seconds[run.benchmark_name()] = run.real_accumulated_time / count;
-        }
-    }
-
-    void ratio(const char* what, const std::string& a, const std::string& b, double limit) {
-        if (!seconds.count(a) || !seconds.count(b)) return;
-        std::printf("%-62s %7.3f   (at most %.2f)\n", what, seconds[a] / seconds[b], limit);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     for (int n : {1000, 3000, 10000})
-        if (reporter.seconds.count("BM_WalkWithExactFind/" + std::to_string(n)))
+        if (double with = reporter.seconds("BM_WalkWithExactFind/" + std::to_string(n)); with > 0)
             std::printf("per entry at %5d files: %7.2f us with the exact find between, %7.2f us without\n", n,
-                        reporter.seconds["BM_WalkWithExactFind/" + std::to_string(n)] * 1e6,
-                        reporter.seconds["BM_Walk/" + std::to_string(n)] * 1e6);
-    reporter.ratio("walk with an exact find between, per entry, 10,000 vs 1,000", "BM_WalkWithExactFind/10000",
-                   "BM_WalkWithExactFind/1000", 1.5);
-    reporter.ratio("walk with an exact find between vs without, 10,000 files", "BM_WalkWithExactFind/10000",
-                   "BM_Walk/10000", 2);
-    reporter.ratio("walk with an exact find between vs without, 1,000 files", "BM_WalkWithExactFind/1000",
-                   "BM_Walk/1000", 2);
-    reporter.ratio("wildcard 4Eh in an unchanged folder of 10,000 vs readdir of it", "BM_WildcardFindFirst",
-                   "BM_Readdir", 0.3);
+                        with * 1e6, reporter.seconds("BM_Walk/" + std::to_string(n)) * 1e6);
+    reporter.at_most("walk with an exact find between, per entry, 10,000 vs 1,000", "BM_WalkWithExactFind/10000",
+                     "BM_WalkWithExactFind/1000", 1.5);
+    reporter.at_most("walk with an exact find between vs without, 10,000 files", "BM_WalkWithExactFind/10000",
+                     "BM_Walk/10000", 2);
+    reporter.at_most("walk with an exact find between vs without, 1,000 files", "BM_WalkWithExactFind/1000",
+                     "BM_Walk/1000", 2);
+    reporter.at_most("wildcard 4Eh in an unchanged folder of 10,000 vs readdir of it", "BM_WildcardFindFirst",
+                     "BM_Readdir", 0.3);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/machine.h"
 
@@ -69,27 +70,16 @@ BENCHMARK(BM_ProgramCreatesAFileOnAnEmptyDrive)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_ProgramCreatesAFileBeside100000Files)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_DiskFreeBeside100000Files)->Unit(benchmark::kMicrosecond);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Collector c;
-    benchmark::RunSpecifiedBenchmarks(&c);
-    const std::string full = "BM_ProgramCreatesAFileBeside100000Files/iterations:20";
-    const std::string empty = "BM_ProgramCreatesAFileOnAnEmptyDrive/iterations:20";
-    if (c.seconds.count(full) && c.seconds.count(empty))
-        std::printf("\na program creating a file, 100,000 files elsewhere vs an empty drive %6.2f   (at most 1.20)\n",
-                    c.seconds[full] / c.seconds[empty]);
+    bench_support::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.at_most("a program creating a file, 100,000 files elsewhere vs none",
+                     "BM_ProgramCreatesAFileBeside100000Files/iterations:20",
+                     "BM_ProgramCreatesAFileOnAnEmptyDrive/iterations:20", 1.2);
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "pc/bios/bios.h"
 #include "tests/support/machine.h"
 
@@ -115,33 +116,16 @@ BENCHMARK(BM_TypeToNul)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DirToScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DirToNul)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps each benchmark's real time per iteration for the ratios printed at the end.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratio(const char* what, const std::string& a, const std::string& b, double limit) {
-        if (!seconds.count(a) || !seconds.count(b) || seconds[b] <= 0) return;
-        if (limit > 0) std::printf("%-58s %6.2f   (at most %.2f)\n", what, seconds[a] / seconds[b], limit);
-        else std::printf("%-58s %6.2f\n", what, seconds[a] / seconds[b]);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Collector c;
-    benchmark::RunSpecifiedBenchmarks(&c);
+    bench_support::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    c.ratio("scroll up one line (int 10h) vs memmove of 24 rows", "BM_ScrollUpInt10", "BM_MemmoveRows", 3);
-    c.ratio("TYPE of 4 MB to the screen vs to NUL", "BM_TypeToScreen/iterations:5", "BM_TypeToNul/iterations:5", 2);
-    c.ratio("DIR of 10,000 files to the screen vs to NUL", "BM_DirToScreen/iterations:5", "BM_DirToNul/iterations:5",
-            0);
+    reporter.at_most("scroll up one line (int 10h) vs memmove of 24 rows", "BM_ScrollUpInt10", "BM_MemmoveRows", 3);
+    reporter.at_most("TYPE of 4 MB to the screen vs to NUL", "BM_TypeToScreen/iterations:5", "BM_TypeToNul/iterations:5", 2);
+    reporter.at_most("DIR of 10,000 files to the screen vs to NUL", "BM_DirToScreen/iterations:5", "BM_DirToNul/iterations:5");
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/ratio_reporter.h"
 #include "tests/support/harness.h"
 
 namespace fs = std::filesystem;
@@ -74,24 +75,6 @@ void BM_HostCopyOfTheImages(benchmark::State& state) {
     }
 }
 
-// The console report, then the set maker's time as a multiple of the copy's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        double maker = times_["BM_SetMakerImages/real_time"], copy = times_["BM_HostCopyOfTheImages/real_time"];
-        if (maker > 0 && copy > 0) std::printf("set maker / host copy of its images: %.2f (below 3 wanted)\n", maker / copy);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_SetMakerImages)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -99,7 +82,10 @@ BENCHMARK(BM_HostCopyOfTheImages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.at_most("the set maker writing 13 sets on images vs a host copy of them", "BM_SetMakerImages/real_time",
+                     "BM_HostCopyOfTheImages/real_time", 3);
     benchmark::Shutdown();
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/ratio_reporter.h"
 #include "tests/support/harness.h"
 
 namespace fs = std::filesystem;
@@ -134,34 +135,6 @@ void BM_RmRf(benchmark::State& state) {
     }
 }
 
-// The console report, then snapshot and restore as multiples of cp -a.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        double copy = times_["BM_CopyA/iterations:5/real_time"];
-        double full = times_["BM_CopyANoReflinks/iterations:5/real_time"];
-        for (const char* b : {"Snapshot", "Restore"}) {
-            double t = times_[std::string("BM_") + b + "/iterations:5/real_time"];
-            if (t > 0 && copy > 0 && full > 0)
-                std::printf("%s of 200 MB / cp -a of the same folders: %.2f (at most 1.5 wanted); / cp -a "
-                            "--reflink=never: %.2f\n", b, t / copy, t / full);
-        }
-        double rm = times_["BM_RmRf/iterations:5/real_time"];
-        if (rm > 0 && copy > 0)
-            std::printf("rm -rf (then sync) / cp -a of the same folders: %.2f (freeing blocks on this host; a restore "
-                        "leaves it to a process of its own)\n", rm / copy);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_CopyA)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -172,7 +145,15 @@ BENCHMARK(BM_RmRf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    const std::string copy = "BM_CopyA/iterations:5/real_time", full = "BM_CopyANoReflinks/iterations:5/real_time";
+    reporter.at_most("snapshot of 200 MB vs cp -a of the same folders", "BM_Snapshot/iterations:5/real_time", copy, 1.5);
+    reporter.at_most("restore of 200 MB vs cp -a of the same folders", "BM_Restore/iterations:5/real_time", copy, 1.5);
+    reporter.at_most("  snapshot vs cp -a --reflink=never", "BM_Snapshot/iterations:5/real_time", full);
+    reporter.at_most("  restore vs cp -a --reflink=never", "BM_Restore/iterations:5/real_time", full);
+    // freeing the blocks on this host, which a restore leaves to a process of its own
+    reporter.at_most("  rm -rf (then sync) vs cp -a", "BM_RmRf/iterations:5/real_time", copy);
     benchmark::Shutdown();
 }

@@ -30,12 +30,6 @@ void attribute_give(const std::string& name, int16_t attribute) {
     ATTR_SET();
 }
 
-bool exists(std::string name) {
-    lib.RC = 0;
-    PATH_EXISTS(name, lib.RC);
-    return lib.RC == 0;
-}
-
 // A message on row 12 that stays when the program ends.
 void row_12(const std::string& text) {
     LOCATE(12, 1);

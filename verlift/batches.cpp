@@ -47,12 +47,6 @@ void data_directory_enter(const std::string& d) {
     DRIVE_SELECT(d);
 }
 
-bool exists(std::string name) {
-    lib.RC = 0;
-    PATH_EXISTS(name, lib.RC);
-    return lib.RC == 0;
-}
-
 // A command printed at the cursor, without ending the line, then run.
 void shown_and_run(const std::string& command) {
     PRINT(command);

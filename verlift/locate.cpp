@@ -66,12 +66,6 @@ void drive_map(const std::string& letter, const std::string& path) {
     NET_MAP();
 }
 
-bool exists(std::string name) {
-    lib.RC = 0;
-    PATH_EXISTS(name, lib.RC);
-    return lib.RC == 0;
-}
-
 // The operator's rights to a directory: every one, or the program ends after the message.
 void all_rights_check(const std::string& dir, const std::string& volume) {
     lib.TEXT = dir;
@@ -252,15 +246,7 @@ void CONFIRM_DIRS() {
     SOUND(600, 0.5);
     PRINT("Is this information correct (Y/N) ?");
     flush_keyboard();
-    SOUND(1400, 0.3);
-    cursor_on();
-    std::string key = YES_NO_KEY();
-    if (key == lib.ESC) {
-        LOCATE(23, 6);
-        END();
-    }
-    hide_cursor();
-    PRINT(key);
+    std::string key = answer_yes_no(1400, 23, 6);
     if (key == "N") {
         LOCATE(23, 6);
         END();

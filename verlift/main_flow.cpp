@@ -43,6 +43,12 @@ double FREE_MEMORY() {
     return 16.0 * r.bx;
 }
 
+bool exists(std::string name) {
+    lib.RC = 0;
+    PATH_EXISTS(name, lib.RC);
+    return lib.RC == 0;
+}
+
 void DRIVE_SELECT(const std::string& drive) {
     pc::Regs r;
     r.ax = 0x0E00;
@@ -85,15 +91,7 @@ void NOVELL_QUESTION() {
     screen_colours();
     LOCATE(25, 1);
     PRINT("Novell detected.  Is Orvan on a Novell file server (Y/N) ?");
-    SOUND(1200, 0.3);
-    cursor_on();
-    std::string key = YES_NO_KEY();
-    if (key == lib.ESC) {
-        LOCATE(22, 1);
-        END();
-    }
-    hide_cursor();
-    PRINT(key);
+    std::string key = answer_yes_no(1200, 22, 1);
     lib.MU = key == "Y" ? 1 : 0;
     blank_at(25, 1, 80);
 }

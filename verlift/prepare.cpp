@@ -40,12 +40,6 @@ const ControlFile CONTROL_FILES[] = {
     {"ORVAN.BAT", SHAREABLE},
 };
 
-bool exists(std::string name) {
-    lib.RC = 0;
-    PATH_EXISTS(name, lib.RC);
-    return lib.RC == 0;
-}
-
 // A text on a status row from column 1, through the status-row routine.
 void status_row(int row, const std::string& text) {
     LOCATE(row, 1);

@@ -133,15 +133,7 @@ void RESTART_ASK() {
         screen_colours();
         LOCATE(25, 1);
         PRINT("Is this a restart for mounting program diskettes (Y/N) ?");
-        SOUND(1400, 0.3);
-        cursor_on();
-        std::string key = YES_NO_KEY();
-        if (key == lib.ESC) {
-            LOCATE(22, 1);
-            END();
-        }
-        hide_cursor();
-        PRINT(key);
+        std::string key = answer_yes_no(1400, 22, 1);
         vl.RESTART = key == "Y";
         blank_at(25, 1, 80);
         if (vl.RESTART && whole) return;

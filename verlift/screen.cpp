@@ -6,6 +6,7 @@
 
 #include "common/basic.h"
 #include "common/console.h"
+#include "common/runerror.h"
 #include "common/screen.h"
 #include "common/startup.h"
 #include "verlift/verlift.h"
@@ -45,6 +46,19 @@ std::string YES_NO_KEY() {
         std::string key = UCASE(lib.KEY);
         if (key == "Y" || key == "N" || key == lib.ESC) return key;
     }
+}
+
+std::string answer_yes_no(int tone, int end_row, int end_column) {
+    SOUND(tone, 0.3);
+    cursor_on();
+    std::string key = YES_NO_KEY();
+    if (key == lib.ESC) {
+        LOCATE(end_row, end_column);
+        END();
+    }
+    hide_cursor();
+    PRINT(key);
+    return key;
 }
 
 std::string LINE_READ() {

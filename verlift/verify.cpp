@@ -33,12 +33,6 @@ const std::string VERDICT_FILE = "OK.OK";
 constexpr int16_t ARCHIVE = 0x20, DIRECTORY = 0x10;
 const std::string F1 = std::string("\0;", 2);
 
-bool exists(std::string name) {
-    lib.RC = 0;
-    PATH_EXISTS(name, lib.RC);
-    return lib.RC == 0;
-}
-
 // The bytes of an allocation unit of the drive a path begins with (DOS 36h through INT.CALL):
 // sectors per cluster times bytes per sector; 0 for a drive DOS does not answer for.
 double cluster_of(const std::string& path) {

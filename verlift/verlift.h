@@ -76,6 +76,8 @@ void VERLIFT_ERROR_EXIT();
 double FREE_MEMORY();
 // DOS's select disk: the drive of a letter ("C" or "C:\...") becomes the current drive.
 void DRIVE_SELECT(const std::string& drive);
+// Whether a file or directory of that name is there (PATH.EXISTS answers 0).
+bool exists(std::string name);
 
 // locate.cpp: where the program and data directories are, the rights to them, the confirmation
 void LOCATE_DIRS();
@@ -138,6 +140,9 @@ void cursor_on();
 void press_a_key_wait();
 // Waits for Y, N or Escape, upper-casing each key and ignoring every other; gives the key.
 std::string YES_NO_KEY();
+// The answer to a Y/N question just shown: its tone, the key waited for with the cursor showing,
+// then echoed; Escape ends the program with the cursor at end_row, end_column.
+std::string answer_yes_no(int tone, int end_row, int end_column);
 // One line typed after the prompt already shown, with the cursor showing.
 std::string LINE_READ();
 // The decimal text of a count of bytes, without a leading blank.

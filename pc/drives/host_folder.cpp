@@ -93,19 +93,25 @@ struct Medium {
 // The size of a host file the PC has open, shared by all its handles on the file (by device and
 // inode, whatever drive or name opened it): each write or truncation through one of them keeps it
 // for the others, so that a write needs no look at the host to know how far the file reaches.
-// It is the host's figure at each open and each size(); a change by another program while the
-// PC holds the file counts from then on, as the space figure counts such changes.
+// It is the host's figure at each open and each size(). Once a handle's descriptor is handed out
+// (to a child that inherits it, or for the host's record locks, which other machines share),
+// others write through it too: every write then asks the host again.
 struct KnownSize {
     std::pair<dev_t, ino_t> file;
     uint64_t bytes = 0;
+    bool handed_out = false;
 };
 
-std::map<std::pair<dev_t, ino_t>, std::weak_ptr<KnownSize>> known_sizes;
+// The sizes by file. Never destroyed: handles may still end while the program exits.
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<KnownSize>>& known_sizes() {
+    static auto* sizes = new std::map<std::pair<dev_t, ino_t>, std::weak_ptr<KnownSize>>;
+    return *sizes;
+}
 
 // The shared size of the file whose stat of a moment ago is st, set to the host's figure.
 std::shared_ptr<KnownSize> known_size(const struct stat& st) {
     std::pair<dev_t, ino_t> file{st.st_dev, st.st_ino};
-    std::weak_ptr<KnownSize>& slot = known_sizes[file];
+    std::weak_ptr<KnownSize>& slot = known_sizes()[file];
     std::shared_ptr<KnownSize> known = slot.lock();
     if (!known) {
         known = std::make_shared<KnownSize>();
@@ -123,7 +129,7 @@ public:
         : fd_(std::move(fd)), size_(known_size(st)), space_(std::move(space)), how_(how), medium_(medium) {}
 
     ~HostFile() override {
-        if (size_.use_count() == 1) known_sizes.erase(size_->file);
+        if (size_.use_count() == 1) known_sizes().erase(size_->file);
     }
 
     Status read(uint32_t pos, void* to, uint32_t n, uint32_t& done) override {
@@ -150,7 +156,7 @@ public:
         if (medium_.write_protected) return write_protected();
         if (n == 0) return {};
         ++own_changes;
-        uint64_t size = size_->bytes;
+        uint64_t size = current_size();
         uint64_t room = space_->room_for(size);
         uint64_t end = uint64_t(pos) + n;
         uint32_t fits = end <= room ? n : pos >= room ? 0 : uint32_t(room - pos);
@@ -176,7 +182,7 @@ public:
     Status truncate(uint32_t new_size) override {
         if (how_ == OpenFor::read) return Status::refused(doserr::ACCESS_DENIED);
         if (medium_.write_protected) return write_protected();
-        uint64_t size = size_->bytes;
+        uint64_t size = current_size();
         if (new_size > size && new_size > space_->room_for(size)) return Status::refused(doserr::ACCESS_DENIED);
         ++own_changes;
         if (ftruncate(fd_.get(), off_t(new_size)) != 0) return host_failure(errno, Doing::writing);
@@ -207,7 +213,10 @@ public:
         return {};
     }
 
-    int host_fd() const override { return fd_.get(); }
+    int host_fd() const override {
+        size_->handed_out = true;
+        return fd_.get();
+    }
 
 private:
     HostFd fd_;
@@ -215,6 +224,12 @@ private:
     std::shared_ptr<HostSpace> space_;
     OpenFor how_;
     Medium medium_;
+
+    // The size before a change: the shared one, or the host's where others may write too.
+    uint64_t current_size() {
+        if (size_->handed_out) size();
+        return size_->bytes;
+    }
 };
 
 }  // namespace

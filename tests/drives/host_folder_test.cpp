@@ -489,6 +489,28 @@ TEST_F(HostFolderTest, HandlesOnOneFileShareItsSizeForTheRoomTheyTake) {
     EXPECT_EQ(free_clusters(), 16);
 }
 
+// A descriptor handed out is written through by others as well (a child that inherited it counts
+// its own growth): a write through the handle then counts only what it adds to the host's size.
+TEST_F(HostFolderTest, AHandleWhoseDescriptorWasHandedOutCountsOnlyItsOwnGrowth) {
+    HostFolder d = drive(16 * 1024, 1024);
+    auto free_clusters = [&] {
+        SpaceInfo s;
+        EXPECT_TRUE(d.space(s).ok());
+        return s.free_clusters;
+    };
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(d.create({"OUT.TXT"}, attr::ARCHIVE, f).ok());
+    std::string data(5000, 'd');
+    uint32_t done = 0;
+    ASSERT_TRUE(f->write(0, data.data(), 1000, done).ok());
+    EXPECT_EQ(free_clusters(), 15);
+    int fd = f->host_fd();
+    ASSERT_EQ(pwrite(fd, data.data(), 3000, 1000), 3000);  // the child's part, counted by the child
+    ASSERT_TRUE(f->write(4000, data.data(), 1000, done).ok());
+    EXPECT_EQ(free_clusters(), 14) << "4000 bytes on the host before, 5000 after: one cluster more";
+    EXPECT_EQ(f->size(), 5000u);
+}
+
 // What another program appends to a file the PC has open is read to its end on the host.
 TEST_F(HostFolderTest, AnOpenFileReadsWhatAnotherProgramAppended) {
     write_file(host("LOG.TXT"), "first;");

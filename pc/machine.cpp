@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <ctime>
 #include <filesystem>
 #include <set>
 #include <stdexcept>

@@ -5,8 +5,9 @@
 // in 64 KiB blocks, written to new files). Between two rounds each side's copies are deleted
 // (the load's through DOS), as the program loading finds the program directory once the old
 // programs are removed. Beside them, the same files copied through DOS's own calls alone, which
-// tells the PC's share from the load's. At the end the ratios are printed, the first beside its
-// limit.
+// tells the PC's share from the load's, and the host copy in the kit's 15360-byte blocks, which
+// tells what the block size costs the host itself. At the end the ratios are printed, the first
+// beside its limit.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -126,23 +127,28 @@ void BM_DosCopyOfTheFiles(benchmark::State& state) {
     using namespace dos_calls;
     Bench& b = bench();
     fs::create_directories(b.m.host("C:\\DOSCOPY"));
-    auto dos_name = [&](const fs::path& f) {
+    // Each file's diskette and its DOS names, made before the timing: the copy's own work only.
+    struct Copy {
+        std::string diskette, from, to;
+    };
+    std::vector<Copy> copies;
+    for (const fs::path& f : b.files) {
         std::string within = fs::relative(f, b.sets + "/QX").string();  // DISK1/PGMS/X.EXE
         std::string rest = within.substr(within.find('/'));
         for (char& c : rest)
             if (c == '/') c = '\\';
-        return "A:" + rest;
-    };
+        copies.push_back({b.sets + "/QX/" + within.substr(0, within.find('/')), "A:" + rest,
+                          "C:\\DOSCOPY\\" + f.filename().string()});
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        for (const fs::path& f : b.files) named(0x4100, "C:\\DOSCOPY\\" + f.filename().string());
+        for (const Copy& c : copies) named(0x4100, c.to);
         state.ResumeTiming();
         std::string in_drive;
-        for (const fs::path& f : b.files) {
-            std::string diskette = f.string().substr(0, f.string().find("/", b.sets.size() + 4));
-            if (diskette != in_drive) pc::set_diskette(pc::machine().kernel->drives[0], in_drive = diskette);
-            pc::Regs in = named(0x3D00, dos_name(f));
-            pc::Regs out = named(0x3C00, "C:\\DOSCOPY\\" + f.filename().string());
+        for (const Copy& c : copies) {
+            if (c.diskette != in_drive) pc::set_diskette(pc::machine().kernel->drives[0], in_drive = c.diskette);
+            pc::Regs in = named(0x3D00, c.from);
+            pc::Regs out = named(0x3C00, c.to);
             if (in.carry() || out.carry()) state.SkipWithError("open failed");
             for (;;) {
                 pc::Regs rd;
@@ -160,32 +166,39 @@ void BM_DosCopyOfTheFiles(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * b.bytes);
 }
 
-bool copy_file(const std::string& from, const std::string& to) {
+bool copy_file(const std::string& from, const std::string& to, size_t block_size = 65536) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = in >= 0 && out >= 0;
     static char block[65536];
-    for (ssize_t n; ok && (n = read(in, block, sizeof block)) > 0;) ok = write(out, block, size_t(n)) == n;
+    for (ssize_t n; ok && (n = read(in, block, block_size)) > 0;) ok = write(out, block, size_t(n)) == n;
     if (in >= 0) close(in);
     if (out >= 0 && close(out) != 0) ok = false;
     return ok;
 }
 
-void BM_HostCopyOfTheFiles(benchmark::State& state) {
+// The host copy in blocks of block_size bytes: 64 KiB, the baseline; the load's 15360 beside it
+// tells what the kit's block size alone costs on the host.
+void host_copy(benchmark::State& state, size_t block_size) {
     Bench& b = bench();
     for (auto _ : state) {
         state.PauseTiming();
         for (const fs::path& f : b.files) fs::remove(b.host_copies / f.filename().string());
         state.ResumeTiming();
         for (const fs::path& f : b.files)
-            if (!copy_file(f.string(), b.host_copies / f.filename().string())) state.SkipWithError("copy failed");
+            if (!copy_file(f.string(), b.host_copies / f.filename().string(), block_size))
+                state.SkipWithError("copy failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * b.bytes);
 }
 
+void BM_HostCopyOfTheFiles(benchmark::State& state) { host_copy(state, 65536); }
+void BM_HostCopyInTheKitsBlocks(benchmark::State& state) { host_copy(state, 15360); }
+
 BENCHMARK(BM_LoadSystemSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DosCopyOfTheFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostCopyOfTheFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostCopyInTheKitsBlocks)->Unit(benchmark::kMillisecond);
 
 // Keeps the time per byte of every benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -223,6 +236,10 @@ int main(int argc, char** argv) {
     // where the time goes: the PC's file services alone, and what the load adds to them
     reporter.ratio("  a copy through DOS alone vs the host copy", "BM_DosCopyOfTheFiles", "BM_HostCopyOfTheFiles");
     reporter.ratio("  LOAD.SET vs the copy through DOS alone", "BM_LoadSystemSet", "BM_DosCopyOfTheFiles");
+    // what the kit's 15360-byte blocks cost the host itself, and the load against that copy
+    reporter.ratio("  a host copy in 15360-byte blocks vs the host copy", "BM_HostCopyInTheKitsBlocks",
+                   "BM_HostCopyOfTheFiles");
+    reporter.ratio("  LOAD.SET vs a host copy in 15360-byte blocks", "BM_LoadSystemSet", "BM_HostCopyInTheKitsBlocks");
     benchmark::Shutdown();
     return 0;
 }

@@ -42,20 +42,31 @@ void new_line() {
 }
 
 void put_text(const std::string& text) {
+    // Where the cursor is, asked once and then followed; asked again after what moves it otherwise.
+    int row = 0, column = 0;
     for (char c : text) {
         uint8_t ch = static_cast<uint8_t>(c);
         if (ch == 7) {
             BEEP();
+            row = 0;
             continue;
         }
         if (ch == 13 || ch == 10) {
             new_line();
+            row = 0;
             continue;
         }
-        int row = CSRLIN(), column = POS();
+        if (row == 0) {
+            pc::Regs at = video(0x0300);
+            row = at.dh() + 1, column = at.dl() + 1;
+        }
         put_char_here(ch);
-        if (column < COLUMNS) LOCATE(row, column + 1);
-        else new_line();
+        if (column < COLUMNS) {
+            LOCATE(row, ++column);
+        } else {
+            new_line();
+            row = 0;
+        }
     }
 }
 
@@ -113,9 +124,15 @@ void PRINT_NUMBER(long value) { print_item(console_number(value)); }
 
 void write_at(int row, int column, const std::string& text, uint8_t attr) {
     pc::Regs saved = video(0x0300);
-    for (size_t i = 0; i < text.size() && column + int(i) <= COLUMNS; ++i) {
+    for (size_t i = 0; i < text.size() && column + int(i) <= COLUMNS;) {
+        // a run of one character within the row (a box's border) goes out in one call
+        size_t run = 1;
+        while (column + int(i) >= 1 && i + run < text.size() && column + int(i + run) <= COLUMNS &&
+               text[i + run] == text[i])
+            ++run;
         LOCATE(row, column + int(i));
-        video(uint16_t(0x0900 | static_cast<uint8_t>(text[i])), attr, 1);
+        video(uint16_t(0x0900 | static_cast<uint8_t>(text[i])), attr, uint16_t(run));
+        i += run;
     }
     video(0x0200, 0, 0, saved.dx);
 }

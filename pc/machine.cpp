@@ -294,6 +294,7 @@ Machine& map_machine(const std::string& state_dir) {
 
 void attach(const std::string& state_dir, std::unique_ptr<Console> console, int depth) {
     Machine& m = map_machine(state_dir);
+    tzset();  // the host's time zone as it is when the program starts: its stamps convert with it
     m.console = std::move(console);
     if (depth < 0 || depth >= MAX_DEPTH) throw std::runtime_error("program nesting too deep");
     m.kernel->depth = depth;

@@ -86,18 +86,21 @@ uint8_t dos_attributes_at(int dir_fd, const std::string& name, const std::string
 }
 
 int store_dos_attributes(int fd, const struct stat& st, uint8_t attributes) {
-    // fsetxattr and fchmod refuse a descriptor opened as a path only; its name in /proc reaches
-    // the entry itself, whatever its name in its directory is now.
-    std::string self = "/proc/self/fd/" + std::to_string(fd);
     bool dir = S_ISDIR(st.st_mode);
     uint8_t kept = uint8_t((attributes & ~(attr::VOLUME | attr::DIRECTORY)) | (dir ? attr::DIRECTORY : 0));
     char text[8];
     std::snprintf(text, sizeof text, "0x%x", unsigned(kept));
+    // fsetxattr and fchmod refuse a descriptor opened as a path only; its name in /proc reaches
+    // the entry itself, whatever its name in its directory is now.
+    int stored = fsetxattr(fd, ATTRIBUTE_NAME, text, std::strlen(text), 0);
+    bool path_only = stored != 0 && errno == EBADF;
+    std::string self = path_only ? "/proc/self/fd/" + std::to_string(fd) : "";
+    if (path_only) stored = setxattr(self.c_str(), ATTRIBUTE_NAME, text, std::strlen(text), 0);
     // A file system without extended attributes keeps read-only alone.
-    if (setxattr(self.c_str(), ATTRIBUTE_NAME, text, std::strlen(text), 0) != 0 && errno == EROFS) return EROFS;
+    if (stored != 0 && errno == EROFS) return EROFS;
     mode_t mode = st.st_mode & 07777;
     mode_t wanted = (attributes & attr::READ_ONLY) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
-    if (wanted != mode && chmod(self.c_str(), wanted) != 0) return errno;
+    if (wanted != mode && (path_only ? chmod(self.c_str(), wanted) : fchmod(fd, wanted)) != 0) return errno;
     return 0;
 }
 

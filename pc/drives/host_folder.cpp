@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "pc/dos_time.h"
 #include "pc/drives/host_attributes.h"
@@ -88,22 +90,61 @@ struct Medium {
     bool damaged = false;  // reads fail with a data error
 };
 
+// The size of a host file the PC has open, shared by all its handles on the file (by device and
+// inode, whatever drive or name opened it): each write or truncation through one of them keeps it
+// for the others, so that a write needs no look at the host to know how far the file reaches.
+// It is the host's figure at each open and each size(). Once a handle's descriptor is handed out
+// (to a child that inherits it, or for the host's record locks, which other machines share),
+// others write through it too: every write then asks the host again.
+struct KnownSize {
+    std::pair<dev_t, ino_t> file;
+    uint64_t bytes = 0;
+    bool handed_out = false;
+};
+
+// The sizes by file. Never destroyed: handles may still end while the program exits.
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<KnownSize>>& known_sizes() {
+    static auto* sizes = new std::map<std::pair<dev_t, ino_t>, std::weak_ptr<KnownSize>>;
+    return *sizes;
+}
+
+// The shared size of the file whose stat of a moment ago is st, set to the host's figure.
+std::shared_ptr<KnownSize> known_size(const struct stat& st) {
+    std::pair<dev_t, ino_t> file{st.st_dev, st.st_ino};
+    std::weak_ptr<KnownSize>& slot = known_sizes()[file];
+    std::shared_ptr<KnownSize> known = slot.lock();
+    if (!known) {
+        known = std::make_shared<KnownSize>();
+        known->file = file;
+        slot = known;
+    }
+    known->bytes = uint64_t(st.st_size);
+    return known;
+}
+
 class HostFile : public File {
 public:
-    HostFile(HostFd fd, std::shared_ptr<HostSpace> space, OpenFor how, Medium medium)
-        : fd_(std::move(fd)), space_(std::move(space)), how_(how), medium_(medium) {}
+    // st: the descriptor's stat of a moment ago.
+    HostFile(HostFd fd, const struct stat& st, std::shared_ptr<HostSpace> space, OpenFor how, Medium medium)
+        : fd_(std::move(fd)), size_(known_size(st)), space_(std::move(space)), how_(how), medium_(medium) {}
+
+    ~HostFile() override {
+        if (size_.use_count() == 1) known_sizes().erase(size_->file);
+    }
 
     Status read(uint32_t pos, void* to, uint32_t n, uint32_t& done) override {
         done = 0;
         if (how_ == OpenFor::write) return Status::refused(doserr::ACCESS_DENIED);
         if (n == 0) return {};
-        if (medium_.damaged && pos < host_size()) return Status::device_error(deverr::DATA_ERROR, false);
+        if (medium_.damaged && pos < size()) return Status::device_error(deverr::DATA_ERROR, false);
         while (done < n) {
             ssize_t got = pread(fd_.get(), static_cast<char*>(to) + done, n - done, off_t(pos) + done);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return host_failure(errno, Doing::reading);
             if (got == 0) break;
             done += uint32_t(got);
+            // A short read that reached the end the PC knows of: another would find nothing.
+            if (done < n && uint64_t(pos) + done >= size_->bytes) break;
         }
         return {};
     }
@@ -115,7 +156,7 @@ public:
         if (medium_.write_protected) return write_protected();
         if (n == 0) return {};
         ++own_changes;
-        uint64_t size = host_size();
+        uint64_t size = current_size();
         uint64_t room = space_->room_for(size);
         uint64_t end = uint64_t(pos) + n;
         uint32_t fits = end <= room ? n : pos >= room ? 0 : uint32_t(room - pos);
@@ -129,7 +170,11 @@ public:
             }
             done += uint32_t(put);
         }
-        if (done > 0) space_->resized(size, std::max<uint64_t>(size, uint64_t(pos) + done));
+        if (done > 0) {
+            uint64_t grown = std::max<uint64_t>(size, uint64_t(pos) + done);
+            space_->resized(size, grown);
+            size_->bytes = grown;
+        }
         return s;
     }
 
@@ -137,15 +182,21 @@ public:
     Status truncate(uint32_t new_size) override {
         if (how_ == OpenFor::read) return Status::refused(doserr::ACCESS_DENIED);
         if (medium_.write_protected) return write_protected();
-        uint64_t size = host_size();
+        uint64_t size = current_size();
         if (new_size > size && new_size > space_->room_for(size)) return Status::refused(doserr::ACCESS_DENIED);
         ++own_changes;
         if (ftruncate(fd_.get(), off_t(new_size)) != 0) return host_failure(errno, Doing::writing);
         space_->resized(size, new_size);
+        size_->bytes = new_size;
         return {};
     }
 
-    uint32_t size() override { return uint32_t(std::min<uint64_t>(host_size(), UINT32_MAX)); }
+    // The host's figure, which also brings the shared one up to date.
+    uint32_t size() override {
+        struct stat st;
+        if (fstat(fd_.get(), &st) == 0) size_->bytes = uint64_t(st.st_size);
+        return uint32_t(std::min<uint64_t>(size_->bytes, UINT32_MAX));
+    }
 
     Status get_time(uint16_t& time, uint16_t& date) override {
         struct stat st;
@@ -162,17 +213,22 @@ public:
         return {};
     }
 
-    int host_fd() const override { return fd_.get(); }
+    int host_fd() const override {
+        size_->handed_out = true;
+        return fd_.get();
+    }
 
 private:
     HostFd fd_;
+    std::shared_ptr<KnownSize> size_;
     std::shared_ptr<HostSpace> space_;
     OpenFor how_;
     Medium medium_;
 
-    uint64_t host_size() const {
-        struct stat st;
-        return fstat(fd_.get(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    // The size before a change: the shared one, or the host's where others may write too.
+    uint64_t current_size() {
+        if (size_->handed_out) size();
+        return size_->bytes;
     }
 };
 
@@ -336,10 +392,14 @@ Status HostFolder::open(const DosPath& path, OpenFor how, std::unique_ptr<File>&
     const struct stat& st = p.found->st;
     if (S_ISDIR(st.st_mode) || (how != OpenFor::read && host_read_only(st))) return Status::refused(doserr::ACCESS_DENIED);
     // The search opened it already unless it had to look at it first.
-    HostFd fd = p.found->opened ? std::move(p.found->opened) : open_entry(p, flags);
+    bool opened = bool(p.found->opened);
+    HostFd fd = opened ? std::move(p.found->opened) : open_entry(p, flags);
     if (!fd) return host_failure(errno, Doing::reading);
+    // What the search opened it has looked at by its descriptor already.
+    struct stat fd_st = st;
+    if (!opened && fstat(fd.get(), &fd_st) != 0) return host_failure(errno, Doing::reading);
     Medium medium{.write_protected = rules_.write_protected, .damaged = damaged(path)};
-    out = std::make_unique<HostFile>(std::move(fd), space_, how, medium);
+    out = std::make_unique<HostFile>(std::move(fd), fd_st, space_, how, medium);
     return {};
 }
 
@@ -370,7 +430,7 @@ Status HostFolder::create(const DosPath& path, uint8_t attributes, std::unique_p
     // The handle stays writable even when the new file is read-only, as DOS gives it.
     if (int err = store_dos_attributes(fd.get(), st, attributes)) return host_failure(err, Doing::writing);
     Medium medium{.write_protected = rules_.write_protected, .damaged = damaged(path)};
-    out = std::make_unique<HostFile>(std::move(fd), space_, OpenFor::read_write, medium);
+    out = std::make_unique<HostFile>(std::move(fd), st, space_, OpenFor::read_write, medium);
     return {};
 }
 
@@ -503,7 +563,7 @@ std::unique_ptr<File> HostFolder::adopt(int host_fd) {
             damaged = true;
     }
     Medium medium{.write_protected = rules_.write_protected, .damaged = damaged};
-    return std::make_unique<HostFile>(HostFd(host_fd), space_, how, medium);
+    return std::make_unique<HostFile>(HostFd(host_fd), st, space_, how, medium);
 }
 
 }  // namespace pc

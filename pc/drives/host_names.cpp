@@ -107,9 +107,10 @@ HostNames::Seen HostNames::look(const HostDir& dir, const std::string& host_name
 }
 
 // The host entry of DOS name `name` in dir.
-// Names that stand for the directory are asked first. Otherwise the name in upper case is tried
-// first, as it is the name the PC itself creates, and any other case goes through the names,
-// read again when they lack the name and are not sure, or name what is gone.
+// Names that stand for the directory are asked first; when they are sure, a name they lack is
+// not there. Otherwise the name in upper case is tried first, as it is the name the PC itself
+// creates, and any other case goes through the names, read again when they lack the name and are
+// not sure, or name what is gone.
 // An entry the names list as a regular file, when they are sure, is opened at once with
 // open_flags.
 bool HostNames::find_entry(const HostDir& dir, const std::string& name, std::optional<int> open_flags,
@@ -125,6 +126,8 @@ bool HostNames::find_entry(const HostDir& dir, const std::string& name, std::opt
             host_name = entry->name;
             Seen seen = look(dir, entry->name, opening(*asked, *entry), out);
             if (seen != Seen::absent) return seen == Seen::admitted;
+        } else if (asked->sure()) {
+            return false;  // sure names of the directory's present time: the name is not there
         }
     }
     Seen exact = look(dir, name, std::nullopt, out);

@@ -442,6 +442,92 @@ TEST_F(HostFolderTest, AFullDiskStoresWhatFitsAndKeepsTheFileWhole) {
     EXPECT_EQ(s.free_clusters, 8);
 }
 
+// Handles on one file share what its size is: the free space follows writes and truncations (40h
+// with CX=0) through either, and a write that fills the disk stores what fits whichever handle the
+// file grew through last.
+TEST_F(HostFolderTest, HandlesOnOneFileShareItsSizeForTheRoomTheyTake) {
+    HostFolder d = drive(16 * 1024, 1024);  // 16 clusters
+    auto free_clusters = [&] {
+        SpaceInfo s;
+        EXPECT_TRUE(d.space(s).ok());
+        return s.free_clusters;
+    };
+    std::string data(20000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char('a' + i % 26);
+    std::unique_ptr<File> one, two;
+    ASSERT_TRUE(d.create({"A.DAT"}, attr::ARCHIVE, one).ok());
+    ASSERT_TRUE(d.open({"A.DAT"}, OpenFor::read_write, two).ok());  // opened while the file is empty
+    uint32_t done = 0;
+    ASSERT_TRUE(one->write(0, data.data(), 3000, done).ok());
+    EXPECT_EQ(free_clusters(), 13);
+    ASSERT_TRUE(two->write(3000, data.data() + 3000, 2000, done).ok());
+    EXPECT_EQ(free_clusters(), 11) << "5000 bytes take 5 clusters";
+    ASSERT_TRUE(one->truncate(1000).ok());
+    EXPECT_EQ(free_clusters(), 15);
+    ASSERT_TRUE(two->write(2500, "z", 1, done).ok());
+    EXPECT_EQ(free_clusters(), 13) << "2501 bytes take 3 clusters";
+    EXPECT_EQ(one->size(), 2501u);
+
+    // 3 clusters of its own and 13 free: the file may grow to 16384 bytes.
+    ASSERT_TRUE(one->write(0, data.data(), 20000, done).ok());
+    EXPECT_EQ(done, 16384u);
+    EXPECT_EQ(free_clusters(), 0);
+    ASSERT_TRUE(two->write(16384, "x", 1, done).ok());
+    EXPECT_EQ(done, 0u);
+    ASSERT_TRUE(two->write(100, "XYZ", 3, done).ok());
+    EXPECT_EQ(done, 3u) << "overwriting inside the file needs no room";
+    std::string back(20000, '\0');
+    ASSERT_TRUE(two->read(0, back.data(), 20000, done).ok());
+    EXPECT_EQ(done, 16384u);
+    one.reset();
+    two.reset();
+    std::string expected = data.substr(0, 16384);
+    expected.replace(100, 3, "XYZ");
+    EXPECT_EQ(read_file(host("A.DAT")), expected);
+    EXPECT_EQ(back.substr(0, 16384), expected);
+    ASSERT_TRUE(d.remove({"A.DAT"}).ok());
+    EXPECT_EQ(free_clusters(), 16);
+}
+
+// A descriptor handed out is written through by others as well (a child that inherited it counts
+// its own growth): a write through the handle then counts only what it adds to the host's size.
+TEST_F(HostFolderTest, AHandleWhoseDescriptorWasHandedOutCountsOnlyItsOwnGrowth) {
+    HostFolder d = drive(16 * 1024, 1024);
+    auto free_clusters = [&] {
+        SpaceInfo s;
+        EXPECT_TRUE(d.space(s).ok());
+        return s.free_clusters;
+    };
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(d.create({"OUT.TXT"}, attr::ARCHIVE, f).ok());
+    std::string data(5000, 'd');
+    uint32_t done = 0;
+    ASSERT_TRUE(f->write(0, data.data(), 1000, done).ok());
+    EXPECT_EQ(free_clusters(), 15);
+    int fd = f->host_fd();
+    ASSERT_EQ(pwrite(fd, data.data(), 3000, 1000), 3000);  // the child's part, counted by the child
+    ASSERT_TRUE(f->write(4000, data.data(), 1000, done).ok());
+    EXPECT_EQ(free_clusters(), 14) << "4000 bytes on the host before, 5000 after: one cluster more";
+    EXPECT_EQ(f->size(), 5000u);
+}
+
+// What another program appends to a file the PC has open is read to its end on the host.
+TEST_F(HostFolderTest, AnOpenFileReadsWhatAnotherProgramAppended) {
+    write_file(host("LOG.TXT"), "first;");
+    HostFolder d = drive();
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(d.open({"LOG.TXT"}, OpenFor::read, f).ok());
+    int fd = ::open(host("LOG.TXT").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "second;", 7), 7);
+    ::close(fd);
+    std::string back(100, '\0');
+    uint32_t done = 0;
+    ASSERT_TRUE(f->read(3, back.data(), 100, done).ok());
+    EXPECT_EQ(back.substr(0, done), "st;second;");
+    EXPECT_EQ(f->size(), 13u);
+}
+
 TEST_F(HostFolderTest, LargeDrivesReportLargerClustersWithinSixteenBits) {
     SpaceInfo s;
     ASSERT_TRUE(drive(2ull << 30, 2048).space(s).ok());

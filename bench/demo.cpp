@@ -16,9 +16,7 @@
 // BM_ProgramStart: one program started on the PC through the command interpreter (a batch file
 // of 40 PRIMER lines against one of none), the price of each of the run's process starts.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <utime.h>
 
@@ -28,11 +26,11 @@
 #include <fstream>
 #include <set>
 
+#include "bench/host_work.h"
 #include "tests/support/harness.h"
 #include "tests/support/machine.h"
 #include "tools/arc_format.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,15 +50,6 @@ std::string name_of(const fs::path& p) { return p.filename().string(); }
 std::string ext_of(const std::string& name) {
     size_t dot = name.find('.');
     return dot == std::string::npos ? "" : name.substr(dot + 1);
-}
-
-void spawn_true() {
-    char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ) == 0) {
-        int status;
-        waitpid(pid, &status, 0);
-    }
 }
 
 // cp -a: the bytes, the attributes and the times, as the machine's files need them.
@@ -145,7 +134,7 @@ void host_conversion(const fs::path& c, const fs::path& diskettes, int process_s
                 fs::rename(f, d / (n.substr(0, n.find('.')) + ".OLD"));
         }
         unpack(d / "REINDX.ARC", d);
-        spawn_true();  // the converter, which writes the release-3 files
+        bench_support::spawn_true();  // the converter, which writes the release-3 files
         write_all(d / "BAD.BAD", "not finished\r\n");
         write_all(d / "CONVERT.TMP", "Converted\r\n");
         for (const fs::path& f : files_in(d))
@@ -208,7 +197,7 @@ void host_conversion(const fs::path& c, const fs::path& diskettes, int process_s
     fs::remove(pgm / "ORVMENU$.QX2");
     fs::remove(pgm / "IUNEWMST.NM3");
     // the process starts the run had, less the converter's three above
-    for (int i = 3; i < process_starts; ++i) spawn_true();
+    for (int i = 3; i < process_starts; ++i) bench_support::spawn_true();
 }
 
 // The installation as `orvanpc demo --prepare` makes it, kept to copy from.
@@ -314,7 +303,7 @@ void BM_DemoConversion(benchmark::State& state) {
     }
     // the host script's process starts alone
     auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < starts; ++i) spawn_true();
+    for (int i = 0; i < starts; ++i) bench_support::spawn_true();
     double starts_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.counters["process_starts"] = starts;
     state.counters["host_ms"] = 1000 * host_seconds / double(state.iterations());

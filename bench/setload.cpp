@@ -9,16 +9,15 @@
 // tells what the block size costs the host itself. At the end the ratios are printed, the first
 // beside its limit.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/host_work.h"
+#include "bench/ratio_reporter.h"
 #include "common/startup.h"
 #include "disklib/diskvars.h"
 #include "disklib/fileserv.h"
@@ -166,17 +165,6 @@ void BM_DosCopyOfTheFiles(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * b.bytes);
 }
 
-bool copy_file(const std::string& from, const std::string& to, size_t block_size = 65536) {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = in >= 0 && out >= 0;
-    static char block[65536];
-    for (ssize_t n; ok && (n = read(in, block, block_size)) > 0;) ok = write(out, block, size_t(n)) == n;
-    if (in >= 0) close(in);
-    if (out >= 0 && close(out) != 0) ok = false;
-    return ok;
-}
-
 // The host copy in blocks of block_size bytes: 64 KiB, the baseline; the load's 15360 beside it
 // tells what the kit's block size alone costs on the host.
 void host_copy(benchmark::State& state, size_t block_size) {
@@ -186,7 +174,7 @@ void host_copy(benchmark::State& state, size_t block_size) {
         for (const fs::path& f : b.files) fs::remove(b.host_copies / f.filename().string());
         state.ResumeTiming();
         for (const fs::path& f : b.files)
-            if (!copy_file(f.string(), b.host_copies / f.filename().string(), block_size))
+            if (!bench_support::host_copy_file(f.string(), b.host_copies / f.filename().string(), block_size))
                 state.SkipWithError("copy failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * b.bytes);
@@ -200,46 +188,22 @@ BENCHMARK(BM_DosCopyOfTheFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostCopyOfTheFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostCopyInTheKitsBlocks)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per byte of every benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> per_byte;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && it->second.value > 0) per_byte[run.benchmark_name()] = 1 / it->second.value;
-        }
-    }
-
-    // A throughput against the baseline's: the baseline's time per byte over ours (a limit of 0:
-    // none, the ratio only tells).
-    void ratio(const char* what, const std::string& ours, const std::string& baseline, double at_least = 0) {
-        if (!per_byte.count(ours) || !per_byte.count(baseline)) return;
-        printf("%-58s %6.2f", what, per_byte[baseline] / per_byte[ours]);
-        if (at_least > 0) printf("   (at least %.2f)", at_least);
-        printf("\n");
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\n");
-    reporter.ratio("LOAD.SET of the System set vs a host copy of its files", "BM_LoadSystemSet", "BM_HostCopyOfTheFiles",
-                   0.7);
+    reporter.at_least("LOAD.SET of the System set vs a host copy of its files", "BM_LoadSystemSet", "BM_HostCopyOfTheFiles",
+                      0.7);
     // where the time goes: the PC's file services alone, and what the load adds to them
-    reporter.ratio("  a copy through DOS alone vs the host copy", "BM_DosCopyOfTheFiles", "BM_HostCopyOfTheFiles");
-    reporter.ratio("  LOAD.SET vs the copy through DOS alone", "BM_LoadSystemSet", "BM_DosCopyOfTheFiles");
+    reporter.at_least("  a copy through DOS alone vs the host copy", "BM_DosCopyOfTheFiles", "BM_HostCopyOfTheFiles");
+    reporter.at_least("  LOAD.SET vs the copy through DOS alone", "BM_LoadSystemSet", "BM_DosCopyOfTheFiles");
     // what the kit's 15360-byte blocks cost the host itself, and the load against that copy
-    reporter.ratio("  a host copy in 15360-byte blocks vs the host copy", "BM_HostCopyInTheKitsBlocks",
-                   "BM_HostCopyOfTheFiles");
-    reporter.ratio("  LOAD.SET vs a host copy in 15360-byte blocks", "BM_LoadSystemSet", "BM_HostCopyInTheKitsBlocks");
+    reporter.at_least("  a host copy in 15360-byte blocks vs the host copy", "BM_HostCopyInTheKitsBlocks",
+                      "BM_HostCopyOfTheFiles");
+    reporter.at_least("  LOAD.SET vs a host copy in 15360-byte blocks", "BM_LoadSystemSet", "BM_HostCopyInTheKitsBlocks");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,13 +1,12 @@
 // `orvanpc sets` writing all 13 sets as 1.44M images, against a host copy of the same images'
 // bytes into image files (read in 64 KiB blocks, written to new files, folder by folder).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 
+#include "bench/host_work.h"
 #include "bench/ratio_reporter.h"
 #include "tests/support/harness.h"
 
@@ -34,17 +33,6 @@ const std::string& made_images() {
     return sets;
 }
 
-bool copy_file(const std::string& from, const std::string& to) {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = in >= 0 && out >= 0;
-    static char block[65536];
-    for (ssize_t n; ok && (n = read(in, block, sizeof block)) > 0;) ok = write(out, block, size_t(n)) == n;
-    if (in >= 0) close(in);
-    if (out >= 0 && close(out) != 0) ok = false;
-    return ok;
-}
-
 void BM_SetMakerImages(benchmark::State& state) {
     testing_support::TempDir dir;
     std::string sets = dir / "sets";
@@ -67,7 +55,7 @@ void BM_HostCopyOfTheImages(benchmark::State& state) {
         fs::create_directory(to);
         for (const fs::path& image : images) {
             fs::create_directory(fs::path(to) / image.parent_path());
-            if (!copy_file((fs::path(from) / image).string(), (fs::path(to) / image).string())) state.SkipWithError("copy failed");
+            if (!bench_support::host_copy_file((fs::path(from) / image).string(), (fs::path(to) / image).string())) state.SkipWithError("copy failed");
         }
         state.PauseTiming();
         fs::remove_all(to);

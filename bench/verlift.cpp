@@ -10,8 +10,6 @@
 // BM_VerliftSmall is the same run on small data directories: what does not grow with the data
 // (process starts, screens). BM_AuditrOnTwentyMegabytes is AUDITR alone on the three directories.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 
 #include <chrono>
@@ -19,11 +17,11 @@
 #include <fstream>
 #include <map>
 
+#include "bench/host_work.h"
 #include "tests/support/harness.h"
 #include "tests/support/machine.h"
 #include "tools/fixture.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -90,15 +88,6 @@ bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-void spawn_true() {
-    char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ) == 0) {
-        int status;
-        waitpid(pid, &status, 0);
-    }
-}
-
 // The conversion's file work on the host, in the same order: the tools into every directory;
 // then per directory the preparation (indexes deleted, .DAT renamed to .OLD), the converter's
 // release-3 files, the copies of the term and index files; then per directory the .OLD files
@@ -152,7 +141,7 @@ void host_conversion(const fs::path& c, const fs::path& tools, int process_start
         fs::remove(d / "ORVANTRM.DAT");
         fs::remove(d / "ORVANTRM.IDX");
     }
-    for (int i = 0; i < process_starts; ++i) spawn_true();
+    for (int i = 0; i < process_starts; ++i) bench_support::spawn_true();
 }
 
 // A run of VERLIFT on the installation; its process starts (execs and chains).

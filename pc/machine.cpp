@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -240,6 +241,16 @@ private:
 
 }  // namespace
 
+OwnWindow::OwnWindow() {
+    void* p = mmap(nullptr, PRIVATE_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    bytes_ = static_cast<uint8_t*>(p);
+}
+
+OwnWindow::~OwnWindow() {
+    if (bytes_) munmap(bytes_, PRIVATE_SIZE);
+}
+
 bool LocalConsole::wait_key() {
     if (keys.empty()) return false;
     key_put(keys.front());
@@ -301,8 +312,8 @@ void attach(const std::string& state_dir, std::unique_ptr<Console> console, int 
     ProcessSlot& slot = m.self();
     slot.host_pid = int32_t(getpid());
 
-    // The PSP: INT 20h at 0000, the environment segment at 002Ch, the command tail at 0080h.
-    std::fill(m.own_memory_.begin(), m.own_memory_.end(), 0);
+    // The PSP: INT 20h at 0000, the environment segment at 002Ch, the command tail at 0080h. The
+    // window is fresh from map_machine, all zeros.
     m.mem.write16(PSP_SEGMENT, 0x00, 0x20CD);
     m.mem.write16(PSP_SEGMENT, 0x02, 0xA000);
     m.mem.write16(PSP_SEGMENT, 0x2C, ENV_SEGMENT);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/config.h"
@@ -104,6 +105,24 @@ struct OpenHandle {
     uint16_t stamp_time = 0, stamp_date = 0;
 };
 
+// The program's own window of memory (PSP, data segment, environment): anonymous pages, which the
+// host gives zeroed as the program first touches them, so that a start pays only for the few
+// pages a program uses rather than for clearing all of it.
+class OwnWindow {
+public:
+    OwnWindow();
+    ~OwnWindow();
+    OwnWindow(OwnWindow&& other) noexcept : bytes_(std::exchange(other.bytes_, nullptr)) {}
+    OwnWindow& operator=(OwnWindow&& other) noexcept {
+        std::swap(bytes_, other.bytes_);
+        return *this;
+    }
+    uint8_t* data() { return bytes_; }
+
+private:
+    uint8_t* bytes_;
+};
+
 class Machine {
 public:
     Memory mem;
@@ -143,7 +162,7 @@ public:
 
 private:
     std::array<SlotDrive, DRIVE_COUNT> drives_;
-    std::vector<uint8_t> own_memory_ = std::vector<uint8_t>(PRIVATE_SIZE);
+    OwnWindow own_memory_;
     void* mapping_ = nullptr;
 
     friend void attach(const std::string&, std::unique_ptr<Console>, int);

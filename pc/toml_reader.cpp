@@ -1,3 +1,6 @@
+// This file also compiles toml++'s implementation, which the PC links in place of its shared
+// library (CMakeLists.txt).
+#define TOML_IMPLEMENTATION
 #include "pc/toml_reader.h"
 
 #include <fcntl.h>

@@ -16,6 +16,7 @@
 #include "pc/dos/paths.h"
 #include "pc/drives/fat12.h"
 #include "pc/dos_time.h"
+#include "pc/kill_point.h"
 
 namespace pc {
 
@@ -224,6 +225,7 @@ struct Disk {
 
     Status write(uint64_t at, const void* from, uint64_t n) {
         if (v.write_protected) return protected_diskette();
+        kill_point("image-write");
         v.forget();
         serial = 0;
         if (at + n > readable) return beyond_the_end(true);

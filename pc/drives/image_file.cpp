@@ -42,14 +42,12 @@ public:
     // file its new clusters, then the entry with its size.
     Status write(uint32_t pos, const void* from, uint32_t n, uint32_t& done) override {
         done = 0;
-        if (t_.how == OpenFor::read) return refused(doserr::ACCESS_DENIED);
-        if (v_->write_protected) return protected_diskette();
+        if (Status s = may_change(); !s.ok()) return s;
         if (n == 0) return {};
         Disk d(*v_);
         uint8_t e[ENTRY];
-        if (Status s = load(d, e); !s.ok()) return s;
         std::vector<uint16_t> clusters;
-        if (Status s = d.chain(entry_cluster(e), clusters); !s.ok()) return s;
+        if (Status s = load_chain(d, e, clusters); !s.ok()) return s;
         uint64_t cb = d.g.cluster_bytes(), size = entry_size(e);
         uint64_t room = (clusters.size() + d.free_clusters()) * cb;  // the size this file may reach
         uint64_t end = std::min<uint64_t>(uint64_t(pos) + n, room);
@@ -68,13 +66,11 @@ public:
     // Growing takes free clusters and zeroes them; a growth that does not fit leaves the file as
     // it was. Shrinking writes the entry first, then frees the clusters beyond the new end.
     Status truncate(uint32_t new_size) override {
-        if (t_.how == OpenFor::read) return refused(doserr::ACCESS_DENIED);
-        if (v_->write_protected) return protected_diskette();
+        if (Status s = may_change(); !s.ok()) return s;
         Disk d(*v_);
         uint8_t e[ENTRY];
-        if (Status s = load(d, e); !s.ok()) return s;
         std::vector<uint16_t> clusters;
-        if (Status s = d.chain(entry_cluster(e), clusters); !s.ok()) return s;
+        if (Status s = load_chain(d, e, clusters); !s.ok()) return s;
         uint64_t cb = d.g.cluster_bytes(), size = entry_size(e);
         if (new_size == size) return {};
         if (new_size > size) {
@@ -152,6 +148,19 @@ private:
             std::memcpy(entry_, e, ENTRY);
         }
         return {};
+    }
+
+    // A file open for reading, or on a protected diskette, takes no change.
+    Status may_change() const {
+        if (t_.how == OpenFor::read) return refused(doserr::ACCESS_DENIED);
+        if (v_->write_protected) return protected_diskette();
+        return {};
+    }
+
+    // The file's entry and its clusters as the image holds them now.
+    Status load_chain(Disk& d, uint8_t* e, std::vector<uint16_t>& clusters) {
+        if (Status s = load(d, e); !s.ok()) return s;
+        return d.chain(entry_cluster(e), clusters);
     }
 
     // Gives the file the clusters it needs to hold `end` bytes, in the FAT in memory.

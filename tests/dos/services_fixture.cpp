@@ -2,8 +2,6 @@
 
 namespace dos_test {
 
-using pc::DATA_SEGMENT;
-
 void DosTest::SetUp() { console = &m.boot_here(); }
 
 void DosTest::make_file(const std::string& name, const std::string& bytes) {

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "orvanpc/kill_point.h"
 #include "orvanpc/machine_folder.h"
+#include "pc/kill_point.h"
 
 namespace orvanpc {
 
@@ -191,7 +191,7 @@ private:
             int closed = close(out.fd);
             out.fd = -1;
             if (closed != 0) fail("cannot write " + to, errno);
-            kill_point("copied-file");
+            pc::kill_point("copied-file");
         } else if (S_ISLNK(st.st_mode)) {
             std::vector<char> target(size_t(st.st_size) + 2);
             ssize_t n;
@@ -365,7 +365,7 @@ void remove_behind(const std::vector<std::string>& paths) {
     try {
         for (const std::string& p : paths) {
             remove_path(p, held);
-            kill_point("restore-removed");
+            pc::kill_point("restore-removed");
         }
     } catch (...) {
         for (int fd : held.fds) close(fd);

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "orvanpc/host_copy.h"
-#include "orvanpc/kill_point.h"
+#include "pc/kill_point.h"
 
 namespace fs = std::filesystem;
 
@@ -161,7 +161,7 @@ void make_swaps(Journal& journal) {
             finish_journal(journal, journal_paths(journal));
             throw Failure(EXIT_CANNOT_RUN, why + "; the machine is as it was");
         }
-        kill_point("restore-swap");
+        pc::kill_point("restore-swap");
     }
 }
 
@@ -181,7 +181,7 @@ std::string finish_journal(const Journal& journal, const std::vector<std::string
                 throw Failure(EXIT_CANNOT_RUN, "cannot put " + s.target + " back from " + s.copy + ": " +
                                                    std::strerror(error) + "; the next orvanpc run, snapshot or restore "
                                                    "of the machine tries again");
-            kill_point("restore-swap");
+            pc::kill_point("restore-swap");
         }
         // what the copy's place holds now is the original, once the copy is in the target's place
         std::vector<std::string> originals;

@@ -14,10 +14,10 @@
 #include <random>
 
 #include "orvanpc/host_copy.h"
-#include "orvanpc/kill_point.h"
 #include "orvanpc/machine_folder.h"
 #include "orvanpc/restore_journal.h"
 #include "pc/config.h"
+#include "pc/kill_point.h"
 
 namespace fs = std::filesystem;
 
@@ -215,7 +215,7 @@ Snapshot take_snapshot(const std::string& machine_dir, const std::string& name) 
         s.bytes = count.bytes;
         s.reflinked = count.reflinked;
         write_manifest(unfinished, s);
-        kill_point("snapshot-written");
+        pc::kill_point("snapshot-written");
         if (renameat2(AT_FDCWD, unfinished.c_str(), AT_FDCWD, whole.c_str(), RENAME_NOREPLACE) != 0)
             throw Failure(EXIT_CANNOT_RUN, "cannot name the snapshot " + whole + ": " + std::strerror(errno));
     } catch (...) {
@@ -284,7 +284,7 @@ Snapshot restore_snapshot(const std::string& machine_dir, const std::string& nam
         }
         throw;
     }
-    kill_point("restore-copied");
+    pc::kill_point("restore-copied");
     make_swaps(j);
     finish_journal(j, journal_paths(j));  // the originals in the copies' places go, then the journals
     return s;

@@ -21,7 +21,9 @@
 
 namespace pc {
 
-struct ImageVolume;  // the image file, open, shared with the open files
+namespace image {
+struct ImageVolume;  // the image file, open, shared with the open files (image_disk.h)
+}
 
 class FatImage : public Drive {
 public:
@@ -47,7 +49,7 @@ public:
     Status set_entry_time(const DosPath& path, uint16_t time, uint16_t date);
 
 private:
-    std::shared_ptr<ImageVolume> volume_;
+    std::shared_ptr<image::ImageVolume> volume_;
 };
 
 // What keeps an image file from being read as a diskette ("is no FAT12 diskette: its boot sector

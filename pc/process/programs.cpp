@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "pc/channel.h"
+#include "pc/kill_point.h"
 #include "pc/machine.h"
 #include "pc/text.h"
 
@@ -203,8 +204,10 @@ int spawn_program(const ProgramStart& p, int depth, const std::string& state_dir
     int lock = run_lock(lock_fd);
 
     std::vector<std::string> env_strings;
+    // The machine's own variables are set afresh below; a test's kill point goes on to every program.
+    const std::string kill_at = std::string(KILL_AT_VARIABLE) + "=";
     for (char** e = environ; *e; ++e)
-        if (strncmp(*e, "ORVANPC_", 8) != 0) env_strings.emplace_back(*e);
+        if (strncmp(*e, "ORVANPC_", 8) != 0 || strncmp(*e, kill_at.c_str(), kill_at.size()) == 0) env_strings.emplace_back(*e);
     env_strings.push_back(std::string(channel::ENV_STATE) + "=" + state_dir);
     env_strings.push_back(std::string(channel::ENV_CONSOLE) + "=" + std::to_string(console_fd));
     env_strings.push_back(std::string(channel::ENV_DEPTH) + "=" + std::to_string(depth));

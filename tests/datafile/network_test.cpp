@@ -194,6 +194,7 @@ TEST(Workstations, AReadWaitsForTheOtherWorkstationsLock) {
         char go;
         if (read(to_child[0], &go, 1) != 1) _exit(2);
         auto t0 = std::chrono::steady_clock::now();
+        if (write(to_parent[1], "s", 1) != 1) _exit(2);  // the read starts now
         data.FILE_KEY = "CL";
         lib.FILE_OP = OP_READKEY;
         out.error = error_of([] { FILE_ACCESS(); });
@@ -237,6 +238,9 @@ TEST(Workstations, AReadWaitsForTheOtherWorkstationsLock) {
     NET_LOCK(flag, lib.MU, data.LOCK_WORD, data.NET_REC_NAME, lib.FILE_NAME, lib.RC);
     ASSERT_EQ(lib.RC, 0);
     ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    // once the other has begun its read, however late a busy host lets it: it waits all this time
+    char started;
+    ASSERT_EQ(read(to_parent[0], &started, 1), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     set_MOD_PRESENT("after");
     lib.FILE_OP = OP_UPDATE;
@@ -253,6 +257,7 @@ TEST(Workstations, AReadWaitsForTheOtherWorkstationsLock) {
     NET_LOCK(flag, lib.MU, data.LOCK_WORD, data.NET_REC_NAME, lib.FILE_NAME, lib.RC);
     ASSERT_EQ(lib.RC, 0);
     ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    ASSERT_EQ(read(to_parent[0], &started, 1), 1);
     Outcome second{};
     ASSERT_EQ(read(to_parent[0], &second, sizeof second), ssize_t(sizeof second));
     NET_UNLOCK(lib.MU, data.LOCK_WORD, lib.FILE_NAME, data.NET_REC_NAME, data.UNLOCK_WORD);

@@ -88,7 +88,7 @@ TEST_F(DirNamesTest, NamesStopStandingForAFolderSomeoneElseChanged) {
 
     // A change by someone else moves the folder's time: the names no longer stand for it.
     write_file(folder + "/two.dat", "2");
-    stamp(seconds_from_now(0.2));  // and within the host clock's tick from here on
+    stamp(seconds_from_now(1));  // and within the host clock's tick from here on, however busy the host
     struct stat changed = stat_now();
     EXPECT_FALSE(names.stand_for(changed));
     EXPECT_FALSE(names.current(changed));
@@ -99,7 +99,10 @@ TEST_F(DirNamesTest, NamesStopStandingForAFolderSomeoneElseChanged) {
     EXPECT_FALSE(names.sure());
     EXPECT_TRUE(names.stand_for(changed));
     ASSERT_NE(names.find("TWO.DAT"), nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // until the clock has passed that time
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (names.stand_for(changed) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(names.stand_for(changed));
     EXPECT_TRUE(names.current(changed));
 

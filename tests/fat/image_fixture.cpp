@@ -6,8 +6,6 @@
 
 #include <random>
 
-#include "pc/dos/services.h"
-
 namespace fat_test {
 
 using testing_support::run_host;
@@ -92,93 +90,10 @@ ImageTest::~ImageTest() = default;
 
 void ImageTest::boot() {
     m.boot_here();
-    pc::Machine& mach = pc::machine();
-    mach.mem.set_vector(0x24, pc::host_address([this](pc::Regs& r) {
-        critical.push_back(r.di & 0xFF);
-        r.set_al(answer);
-    }));
+    critical.install();
 }
 
-constexpr uint16_t NAME_AT = 0x0000, NAME2_AT = 0x0100, DTA_AT = 0x0200, BUFFER_AT = 0x1000;
 constexpr uint16_t BLOCK = 15360;
-
-ImageTest::Result ImageTest::call(pc::Regs r) {
-    pc::intr(0x21, r);
-    return {r};
-}
-
-ImageTest::Result ImageTest::named(uint16_t ax, const std::string& name, uint16_t cx) {
-    pc::machine().mem.write_asciiz(pc::DATA_SEGMENT, NAME_AT, name);
-    pc::Regs r;
-    r.ax = ax;
-    r.cx = cx;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = NAME_AT;
-    return call(r);
-}
-
-ImageTest::Result ImageTest::close(uint16_t h) {
-    pc::Regs r;
-    r.ax = 0x3E00;
-    r.bx = h;
-    return call(r);
-}
-
-ImageTest::Result ImageTest::write(uint16_t h, const std::string& bytes) {
-    pc::machine().mem.write(pc::DATA_SEGMENT, BUFFER_AT, bytes.data(), bytes.size());
-    pc::Regs r;
-    r.ax = 0x4000;
-    r.bx = h;
-    r.cx = uint16_t(bytes.size());
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = BUFFER_AT;
-    return call(r);
-}
-
-ImageTest::Result ImageTest::read(uint16_t h, uint16_t n, std::string* into) {
-    pc::Regs r;
-    r.ax = 0x3F00;
-    r.bx = h;
-    r.cx = n;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = BUFFER_AT;
-    Result res = call(r);
-    if (into && res.ok()) {
-        into->assign(res.r.ax, '\0');
-        pc::machine().mem.read(pc::DATA_SEGMENT, BUFFER_AT, into->data(), res.r.ax);
-    }
-    return res;
-}
-
-ImageTest::Result ImageTest::seek(uint16_t h, uint8_t origin, int32_t offset) {
-    pc::Regs r;
-    r.ax = uint16_t(0x4200 | origin);
-    r.bx = h;
-    r.cx = uint16_t(uint32_t(offset) >> 16);
-    r.dx = uint16_t(offset);
-    return call(r);
-}
-
-ImageTest::Result ImageTest::rename(const std::string& from, const std::string& to) {
-    pc::machine().mem.write_asciiz(pc::DATA_SEGMENT, NAME2_AT, to);
-    pc::machine().mem.write_asciiz(pc::DATA_SEGMENT, NAME_AT, from);
-    pc::Regs r;
-    r.ax = 0x5600;
-    r.ds = pc::DATA_SEGMENT;
-    r.dx = NAME_AT;
-    r.es = pc::DATA_SEGMENT;
-    r.di = NAME2_AT;
-    return call(r);
-}
-
-ImageTest::Result ImageTest::set_time(uint16_t h, uint16_t time, uint16_t date) {
-    pc::Regs r;
-    r.ax = 0x5701;
-    r.bx = h;
-    r.cx = time;
-    r.dx = date;
-    return call(r);
-}
 
 std::optional<std::string> ImageTest::read_dos(const std::string& name) {
     Result o = open(name, 0);
@@ -210,27 +125,8 @@ void ImageTest::write_dos(const std::string& name, const std::string& bytes) {
 }
 
 std::vector<ImageTest::Found> ImageTest::find_all(const std::string& pattern, uint16_t mask) {
-    pc::Regs dta;
-    dta.ax = 0x1A00;
-    dta.ds = pc::DATA_SEGMENT;
-    dta.dx = DTA_AT;
-    call(dta);
     std::vector<Found> all;
-    for (Result r = named(0x4E00, pattern, mask); r.ok(); r = call([] {
-             pc::Regs n;
-             n.ax = 0x4F00;
-             return n;
-         }())) {
-        uint8_t rec[43];
-        pc::machine().mem.read(pc::DATA_SEGMENT, DTA_AT, rec, sizeof rec);
-        Found f;
-        f.attr = rec[21];
-        f.time = uint16_t(rec[22] | rec[23] << 8);
-        f.date = uint16_t(rec[24] | rec[25] << 8);
-        f.size = uint32_t(rec[26] | rec[27] << 8 | rec[28] << 16 | uint32_t(rec[29]) << 24);
-        for (int i = 30; i < 43 && rec[i]; ++i) f.name.push_back(char(rec[i]));
-        all.push_back(f);
-    }
+    for (Result r = find_first(pattern, mask); r.ok(); r = find_next()) all.push_back(found());
     return all;
 }
 

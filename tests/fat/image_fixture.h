@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "tests/support/dos_calls.h"
 #include "tests/support/harness.h"
 #include "tests/support/machine.h"
 
 namespace fat_test {
 
+using dos_calls::Result;
 using testing_support::RunResult;
 
 // ---- The outside tools ------------------------------------------------------------------------
@@ -46,7 +48,7 @@ std::string random_bytes(size_t n, unsigned seed);
 
 // A machine with a 1.44M drive A: holding m.path("a.img") (the test makes the image before it
 // boots), and the int 21h calls a DOS program makes, with a recording int 24h handler.
-class ImageTest : public ::testing::Test {
+class ImageTest : public ::testing::Test, protected dos_calls::Calls {
 protected:
     ImageTest();
     ~ImageTest() override;
@@ -57,40 +59,17 @@ protected:
     // Boots the machine, attaches this process and installs the int 24h handler.
     void boot();
 
-    struct Result {
-        pc::Regs r;
-        bool ok() const { return !r.carry(); }
-        uint16_t error() const { return r.carry() ? r.ax : 0; }
-    };
-    Result call(pc::Regs r);
-    Result named(uint16_t ax, const std::string& name, uint16_t cx = 0);
-    Result create(const std::string& name, uint16_t attributes = 0) { return named(0x3C00, name, attributes); }
-    Result open(const std::string& name, uint8_t mode) { return named(uint16_t(0x3D00 | mode), name); }
-    Result close(uint16_t h);
-    Result write(uint16_t h, const std::string& bytes);
-    Result read(uint16_t h, uint16_t n, std::string* into = nullptr);
-    Result seek(uint16_t h, uint8_t origin, int32_t offset);
-    Result rename(const std::string& from, const std::string& to);
-    // 57h 01h.
-    Result set_time(uint16_t h, uint16_t time, uint16_t date);
-
     // A whole file through DOS in blocks of 15360 bytes; nullopt when a call failed.
     std::optional<std::string> read_dos(const std::string& name);
     // A file of these bytes through DOS (create, writes of 15360 bytes, close).
     void write_dos(const std::string& name, const std::string& bytes);
 
-    struct Found {
-        std::string name;
-        uint8_t attr = 0;
-        uint16_t time = 0, date = 0;
-        uint32_t size = 0;
-    };
+    using Found = dos_calls::Found;
     // Every entry a find of pattern with the attribute mask gives, in order.
     std::vector<Found> find_all(const std::string& pattern, uint16_t mask);
 
-    // The int 24h handler: every device error code it was given, and its answer (3, fail).
-    std::vector<int> critical;
-    uint8_t answer = 3;
+    // The device error codes given to int 24h, and its answer (3, fail).
+    dos_calls::CriticalRecorder critical;
 };
 
 // DOS's packed date and time.

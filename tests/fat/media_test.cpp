@@ -59,7 +59,7 @@ TEST_F(Media, AReadOnlyImageIsAWriteProtectedDiskette) {
     EXPECT_EQ(write(o.r.ax, "changed").error(), doserr::FAIL_ON_INT24);
     EXPECT_EQ(write(o.r.ax, "").error(), doserr::FAIL_ON_INT24) << "nor may it be cut";
     close(o.r.ax);
-    EXPECT_EQ(critical, std::vector<int>(8, deverr::WRITE_PROTECT));
+    EXPECT_EQ(critical.codes, std::vector<int>(8, deverr::WRITE_PROTECT));
     EXPECT_EQ(read_file(image), before) << "not a byte of the image changed";
 }
 
@@ -76,7 +76,7 @@ TEST_F(Media, AShortImageReadsUpToItsEnd) {
     std::vector<Found> all = find_all("A:\\*.*", 0x37);
     ASSERT_EQ(all.size(), 2u) << "the root directory lies before the end";
     EXPECT_EQ(all[1].size, late.size());
-    EXPECT_TRUE(critical.empty());
+    EXPECT_TRUE(critical.codes.empty());
 
     // LATE.BIN reads up to the last whole sector, then the sectors are not found.
     Result o = open("A:\\LATE.BIN", 0);
@@ -85,21 +85,21 @@ TEST_F(Media, AShortImageReadsUpToItsEnd) {
     Result r;
     while ((r = read(o.r.ax, 15360, &part)).ok() && !part.empty()) got += part;
     EXPECT_EQ(r.error(), doserr::FAIL_ON_INT24);
-    EXPECT_EQ(critical, std::vector<int>{deverr::SECTOR_NOT_FOUND});
+    EXPECT_EQ(critical.codes, std::vector<int>{deverr::SECTOR_NOT_FOUND});
     EXPECT_EQ(got, late.substr(0, got.size()));
     EXPECT_GT(got.size(), 300000u);
     // Ignored, the read goes on as DOS goes on: the count as asked.
-    answer = 0;
+    critical.answer = 0;
     EXPECT_EQ(read(o.r.ax, 100).r.ax, 100);
     close(o.r.ax);
 
     // Cut inside its FAT, or before its boot sector is whole, nothing reads.
     for (uint64_t size : {2048u, 100u}) {
         ASSERT_EQ(truncate(image.c_str(), off_t(size)), 0);
-        critical.clear();
-        answer = 3;
+        critical.codes.clear();
+        critical.answer = 3;
         EXPECT_EQ(open("A:\\EARLY.BIN", 0).error(), doserr::FAIL_ON_INT24) << size;
-        EXPECT_EQ(critical, std::vector<int>{deverr::SECTOR_NOT_FOUND}) << size;
+        EXPECT_EQ(critical.codes, std::vector<int>{deverr::SECTOR_NOT_FOUND}) << size;
     }
 }
 
@@ -145,9 +145,9 @@ TEST_F(Media, WhatIsNoFat12DisketteIsUnknownMedia) {
         std::string disk = m.path("bad" + std::to_string(n) + ".img");
         testing_support::write_file(disk, bytes);
         pc::set_diskette(pc::machine().kernel->drives[0], disk);
-        critical.clear();
+        critical.codes.clear();
         for (const auto& [call, result] : every_call()) EXPECT_EQ(result.error(), doserr::FAIL_ON_INT24) << what << ": " << call;
-        EXPECT_EQ(critical, std::vector<int>(7, deverr::UNKNOWN_MEDIA)) << what;
+        EXPECT_EQ(critical.codes, std::vector<int>(7, deverr::UNKNOWN_MEDIA)) << what;
         pc::Regs r;
         r.ax = 0x3600;
         r.dx = 1;
@@ -197,7 +197,7 @@ TEST_F(Media, ABrokenClusterChainIsADataError) {
     EXPECT_EQ(read(o.r.ax, 5000).error(), doserr::FAIL_ON_INT24);
     EXPECT_EQ(write(o.r.ax, "x").error(), doserr::FAIL_ON_INT24) << "nor is it written";
     close(o.r.ax);
-    EXPECT_EQ(critical, (std::vector<int>{deverr::DATA_ERROR, deverr::DATA_ERROR}));
+    EXPECT_EQ(critical.codes, (std::vector<int>{deverr::DATA_ERROR, deverr::DATA_ERROR}));
 }
 
 }  // namespace

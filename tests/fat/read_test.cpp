@@ -107,7 +107,7 @@ TEST_F(ToolsImage, DosReadsWhatMcopyPutByteForByte) {
     EXPECT_EQ(s.bytes_per_sector, 512);
     EXPECT_EQ(s.clusters, 2847);
     EXPECT_EQ(uint64_t(s.free) * 512, mdir_free(image));
-    EXPECT_TRUE(critical.empty());
+    EXPECT_TRUE(critical.codes.empty());
 }
 
 TEST_F(ToolsImage, EachFat12GeometryGivesItsCapacity) {
@@ -143,7 +143,7 @@ TEST_F(ToolsImage, EachFat12GeometryGivesItsCapacity) {
         EXPECT_EQ(uint64_t(s.free) * s.per_cluster * s.bytes_per_sector, mdir_free(disk)) << c.kib;
         EXPECT_TRUE(same_bytes(read_dos("A:\\FILE.BIN"), bytes)) << c.kib;
     }
-    EXPECT_TRUE(critical.empty());
+    EXPECT_TRUE(critical.codes.empty());
 }
 
 // What the PC keeps of an image between two calls (its FAT and directories, while the image has

@@ -62,7 +62,7 @@ TEST_F(PcWrites, FsckAndMcopyAcceptWhatThePcWrote) {
     o = open("A:\\RENAMED.TXT", 0);
     ASSERT_TRUE(set_time(o.r.ax, dos_time(4, 5, 6), dos_date(1991, 2, 3)).ok());
     close(o.r.ax);
-    EXPECT_TRUE(critical.empty());
+    EXPECT_TRUE(critical.codes.empty());
 
     Verdict v = fsck(image);
     EXPECT_TRUE(v.clean()) << v.output;
@@ -95,7 +95,7 @@ TEST_F(PcWrites, AFullRootDirectoryRefusesAsDos33Does) {
     ASSERT_TRUE(named(0x4100, "A:\\F1.TXT").ok());
     ASSERT_TRUE(named(0x3900, "A:\\SUB").ok());
     for (int i = 0; i < 50; ++i) write_dos("A:\\SUB\\S" + std::to_string(i), "y");
-    EXPECT_TRUE(critical.empty());
+    EXPECT_TRUE(critical.codes.empty());
     Verdict v = fsck(image);
     EXPECT_TRUE(v.clean()) << v.output;
     EXPECT_EQ(take(image, "SUB/S49"), "y");
@@ -165,7 +165,7 @@ TEST_F(PcWrites, AParentAndItsChildShareTheImage) {
     write(log, more);
     close(1);
     close(log);
-    EXPECT_TRUE(critical.empty());
+    EXPECT_TRUE(critical.codes.empty());
     Verdict v = fsck(image);
     EXPECT_TRUE(v.clean()) << v.output;
     EXPECT_TRUE(same_bytes(take(image, "LOG.TXT"), "parent;child\r\n" + more));

@@ -20,11 +20,9 @@ std::string find_tmux() {
     return "/usr/bin/tmux";
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+// The pane's script ends by setting the pane's title to this: tmux has read all the script's
+// output once the title (and the log) show it.
+constexpr char END_TITLE[] = "orvanpc-test-script-ended";
 
 // One SGR sequence's parameters applied to the current look.
 void apply_sgr(const std::vector<int>& p, PaneCell& look) {
@@ -58,6 +56,15 @@ void apply_sgr(const std::vector<int>& p, PaneCell& look) {
 }
 
 }  // namespace
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 std::string Pane::row(int r) const {
     std::string s;
@@ -119,15 +126,16 @@ TmuxTerminal::TmuxTerminal(const std::string& script, int columns, int rows, con
     conf_ = dir_ / "tmux.conf";
     write_file(conf_, "set -g default-terminal " + term + "\nset -g status off\n");
     // The script waits until the pane's output is piped to the log; at its end the pane stays
-    // as it is (tmux's remain-on-exit would add a line) and a file tells it ended.
+    // as it is (tmux's remain-on-exit would add a line) and its title tells it ended.
     write_file(dir_ / "pane.sh", "#!/bin/sh\nwhile [ ! -e " + dir_ / "go" + " ]; do sleep 0.01; done\n" + script +
-                                     "\ntouch " + dir_ / "ended" + "\nexec sleep 3600\n");
+                                     "\nprintf '\\033]2;" + END_TITLE + "\\033\\\\'\nexec sleep 3600\n");
     write_file(dir_ / "output.log", "");
     RunResult r = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y", std::to_string(rows), "-e",
                         "LANG=C.UTF-8", "/bin/sh " + dir_ / "pane.sh"});
     if (r.status != 0) throw std::runtime_error("tmux does not start: " + r.err);
     // Every byte the pane's programs send, for the bells and cursor shapes no capture shows.
-    tmux({"pipe-pane", "-O", "-t", "t", "cat >> " + dir_ / "output.log"});
+    r = tmux({"pipe-pane", "-O", "-t", "t", "cat >> " + dir_ / "output.log"});
+    if (r.status != 0) throw std::runtime_error("tmux does not pipe the pane: " + r.err);
     write_file(dir_ / "go", "");  // the script may begin (see terminal_test's scripts)
 }
 
@@ -165,36 +173,36 @@ std::string TmuxTerminal::format(const std::string& f) const {
 }
 
 Pane TmuxTerminal::wait_for(const std::function<bool(const Pane&)>& pred, int timeout_ms) const {
-    int64_t deadline = now_ms() + timeout_ms;
-    for (;;) {
-        Pane p = capture();
-        if (pred(p) || now_ms() > deadline) return p;
-        sleep_ms(20);
-    }
+    Pane p;
+    wait_until([&] { return pred(p = capture()); }, timeout_ms);
+    return p;
 }
 
 Pane TmuxTerminal::wait_for_text(const std::string& text, int timeout_ms) const {
     return wait_for([&](const Pane& p) { return p.contains(text); }, timeout_ms);
 }
 
+// The title comes through the pane's output after everything the script wrote before it, so once
+// tmux shows it the picture is whole; once the log holds it, so is the log.
 bool TmuxTerminal::wait_dead(int timeout_ms) const {
-    int64_t deadline = now_ms() + timeout_ms;
-    while (!exists(dir_ / "ended")) {
-        if (now_ms() > deadline) return false;
-        sleep_ms(20);
-    }
-    return true;
+    return wait_until(
+        [&] { return format("#{pane_title}") == END_TITLE && output().find(END_TITLE) != std::string::npos; }, timeout_ms);
 }
 
 std::string TmuxTerminal::output() const { return read_file(dir_ / "output.log"); }
 
+std::string TmuxTerminal::wait_for_output(const std::function<bool(const std::string&)>& pred, int timeout_ms) const {
+    std::string out;
+    wait_until([&] { return pred(out = output()); }, timeout_ms);
+    return out;
+}
+
+bool TmuxTerminal::wait_for_sent(const std::string& bytes, int timeout_ms) const {
+    return wait_until([&] { return output().find(bytes) != std::string::npos; }, timeout_ms);
+}
+
 bool wait_gone(const std::string& path, int timeout_ms) {
-    int64_t deadline = now_ms() + timeout_ms;
-    while (exists(path)) {
-        if (now_ms() > deadline) return false;
-        sleep_ms(10);
-    }
-    return true;
+    return wait_until([&] { return !exists(path); }, timeout_ms);
 }
 
 }  // namespace testing_support

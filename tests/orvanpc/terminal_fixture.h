@@ -29,6 +29,13 @@ struct Pane {
 // capture-pane -e -p output as cells.
 Pane parse_pane(const std::string& captured, int rows, int columns);
 
+// How long a test waits for what it expects: far beyond what a run takes on a busy host, since
+// a wait ends as soon as its condition holds.
+constexpr int WAIT_MS = 30000;
+
+// Polls done until it holds, at most timeout_ms; whether it held.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = WAIT_MS);
+
 class TmuxTerminal {
 public:
     // Starts the server with a pane of columns x rows running script (a /bin/sh script body),
@@ -45,13 +52,19 @@ public:
     Pane capture() const;
     // A tmux format of the pane (#{cursor_x}, #{cursor_flag}, ...).
     std::string format(const std::string& f) const;
-    // Captures until pred holds, at most timeout_ms; the last capture either way.
-    Pane wait_for(const std::function<bool(const Pane&)>& pred, int timeout_ms = 10000) const;
-    Pane wait_for_text(const std::string& text, int timeout_ms = 10000) const;
-    // Waits until the pane's script has ended.
-    bool wait_dead(int timeout_ms = 10000) const;
-    // Everything the pane's programs wrote to the terminal since the server started.
+    // Captures until pred holds, at most timeout_ms; the last capture either way. tmux shows what
+    // it has read of the programs' output, so a test waits for the whole picture it looks at.
+    Pane wait_for(const std::function<bool(const Pane&)>& pred, int timeout_ms = WAIT_MS) const;
+    Pane wait_for_text(const std::string& text, int timeout_ms = WAIT_MS) const;
+    // Waits until the pane's script has ended and tmux has shown and logged all it wrote.
+    bool wait_dead(int timeout_ms = WAIT_MS) const;
+    // Everything the pane's programs wrote to the terminal since the server started, as far as
+    // it has reached the log (it follows the pane; after wait_dead it is whole).
     std::string output() const;
+    // Reads the log until pred holds, at most timeout_ms; the last reading either way.
+    std::string wait_for_output(const std::function<bool(const std::string&)>& pred, int timeout_ms = WAIT_MS) const;
+    // Whether the log comes to hold these bytes within timeout_ms.
+    bool wait_for_sent(const std::string& bytes, int timeout_ms = WAIT_MS) const;
     std::string dir() const { return dir_.path(); }
 
 private:
@@ -61,6 +74,6 @@ private:
 };
 
 // A file in a folder of the PC's machine appears; waits until the program took it (deleted).
-bool wait_gone(const std::string& path, int timeout_ms = 10000);
+bool wait_gone(const std::string& path, int timeout_ms = WAIT_MS);
 
 }  // namespace testing_support

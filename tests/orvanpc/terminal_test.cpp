@@ -74,6 +74,16 @@ int terminal_colour(int cga) {
 // The cell that KEYECHO /PAINT draws the first digit of attribute a in.
 const PaneCell& chart_cell(const Pane& p, int a) { return p.at(2 + a / 16, (a % 16) * 5 + 1); }
 
+// Row 19 of KEYECHO /PAINT: box drawing, shades, blocks, the byte 255 (a no-break space) and the
+// control-code glyphs.
+const std::string GLYPH_ROW = "╔═╗║╚╝░▒▓█▄▀\u00A0☺♥ß";
+
+// The picture of KEYECHO /PAINT once it is whole: the glyphs it draws last, and the cursor it
+// puts below them.
+Pane painted(const TmuxTerminal& t) {
+    return t.wait_for([&](const Pane& p) { return p.row(19) == GLYPH_ROW && t.format("#{cursor_x},#{cursor_y}") == "0,21"; });
+}
+
 std::string pid_of_program(const std::string& machine) {
     pc::Machine& m = pc::map_machine(machine + "/state");
     std::string pid = std::to_string(m.kernel->processes[0].host_pid);
@@ -101,10 +111,9 @@ std::string parent_of(const std::string& pid) {
 TEST(Terminal, DrawsTheScreenWithItsColoursGlyphsAndCursor) {
     TerminalMachine m;
     TmuxTerminal t(m.run_line("/PAINT hi"));
-    Pane p = t.wait_for_text("FF");
+    Pane p = painted(t);
     EXPECT_EQ(p.row(0), "KEYECHO hi");
-    // box drawing, shades, blocks, the byte 255 (a no-break space) and the control-code glyphs
-    EXPECT_EQ(p.row(19), "╔═╗║╚╝░▒▓█▄▀\u00A0☺♥ß");
+    EXPECT_EQ(p.row(19), GLYPH_ROW);
     struct Case {
         int attr;
         bool blink;
@@ -126,13 +135,13 @@ TEST(Terminal, DrawsTheScreenWithItsColoursGlyphsAndCursor) {
     EXPECT_NE(p.row(25).find("C-F10 quit"), std::string::npos) << p.row(25);
     // the cursor where the program left it, shaped as the BIOS says (6-7: an underline)
     EXPECT_EQ(t.format("#{cursor_x},#{cursor_y},#{cursor_flag}"), "0,21,1");
-    EXPECT_NE(t.output().find("\x1b[4 q"), std::string::npos);
+    EXPECT_TRUE(t.wait_for_sent("\x1b[4 q"));
 }
 
 TEST(Terminal, EightColourTerminalsShowBrightColoursInBold) {
     TerminalMachine m;
     TmuxTerminal t(m.run_line("/PAINT hi"), 80, 26, "screen");
-    Pane p = t.wait_for_text("FF");
+    Pane p = painted(t);
     const PaneCell& yellow_on_blue = chart_cell(p, 0x1E);
     EXPECT_EQ(yellow_on_blue.fg, 3);
     EXPECT_EQ(yellow_on_blue.bg, 4);
@@ -145,7 +154,7 @@ TEST(Terminal, EightColourTerminalsShowBrightColoursInBold) {
 TEST(Terminal, TheMonochromeAdapterUnderlinesAndReverses) {
     TerminalMachine m("[floppy.A]\ntype = \"1.2M\"\n", "mono");
     TmuxTerminal t(m.run_line("/PAINT hi"));
-    Pane p = t.wait_for_text("FF");
+    Pane p = painted(t);
     EXPECT_EQ(p.row(0), "KEYECHO hi");
     EXPECT_TRUE(chart_cell(p, 0x01).underline);
     EXPECT_FALSE(chart_cell(p, 0x07).underline);
@@ -155,7 +164,7 @@ TEST(Terminal, TheMonochromeAdapterUnderlinesAndReverses) {
     EXPECT_EQ(chart_cell(p, 0x1E).bg, 0);  // no colours on this adapter
     // the mono cursor of lines 11-12 is an underline too
     EXPECT_EQ(t.format("#{cursor_flag}"), "1");
-    EXPECT_NE(t.output().find("\x1b[4 q"), std::string::npos);
+    EXPECT_TRUE(t.wait_for_sent("\x1b[4 q"));
 }
 
 TEST(Terminal, TheCursorTakesItsShapeFromTheBios) {
@@ -168,14 +177,16 @@ TEST(Terminal, TheCursorTakesItsShapeFromTheBios) {
         TerminalMachine m;
         TmuxTerminal t(m.run_line(std::string("/CURSOR ") + c.type + " hi"));
         t.wait_for_text("KEYECHO hi");
-        t.wait_for([&](const Pane&) { return t.format("#{cursor_flag}") == c.visible; }, 3000);
+        t.wait_for([&](const Pane&) { return t.format("#{cursor_flag}") == c.visible; });
         EXPECT_EQ(t.format("#{cursor_flag}"), c.visible) << c.type;
         if (!*c.shape) continue;
         // the shape sent last (the boot's underline comes first)
-        std::string out = t.output();
-        size_t last = out.rfind(" q");
-        ASSERT_NE(last, std::string::npos) << c.type;
-        EXPECT_EQ(out.substr(last - 3, 5), c.shape) << c.type;
+        auto last_shape = [](const std::string& out) {
+            size_t last = out.rfind(" q");
+            return last == std::string::npos || last < 3 ? std::string() : out.substr(last - 3, 5);
+        };
+        std::string out = t.wait_for_output([&](const std::string& o) { return last_shape(o) == c.shape; });
+        EXPECT_EQ(last_shape(out), c.shape) << c.type;
     }
 }
 
@@ -227,14 +238,16 @@ TEST(Terminal, OutputAppearsWhileTheProgramWorksAndKeysWaitInTheBuffer) {
     write_file(next, "");
     ASSERT_TRUE(wait_gone(next));
     write_file(next, "");
-    Pane p = t.wait_for_text("abcdefghijklmnopqrst");
+    // the bar's last step and every key echoed: one picture, painted in one go or in several
+    Pane p = t.wait_for([](const Pane& p) { return p.row(23) == "[###] 3/3" && p.row(1) == "abcdefghijklmnopqrst"; });
     EXPECT_EQ(p.row(23), "[###] 3/3");
     EXPECT_EQ(p.row(1), "abcdefghijklmnopqrst");
-    std::string out = t.output();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 0);
     t.keys({"Escape"});
     m.expect_terminal_given_back(t, "orvanpc exit 0");
     EXPECT_TRUE(t.capture().contains("errorlevel 20"));
+    // no key was too many for the BIOS buffer (the whole output is in the log once the run is over)
+    std::string out = t.output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 0);
 }
 
 TEST(Terminal, BeepsRingTheTerminalBell) {
@@ -350,12 +363,14 @@ TEST(Terminal, ASmallTerminalGetsAMessageUntilItIsEnlarged) {
     TmuxTerminal t(m.run_line("resize"));
     t.wait_for_text("KEYECHO resize");
     t.resize(60, 20);
-    Pane small = t.wait_for_text("needs a terminal of 80x25");
+    // the message's last words: all of it is on the terminal
+    Pane small = t.wait_for_text("Ctrl-F10 to quit.");
+    EXPECT_TRUE(small.contains("needs a terminal of 80x25"));
     EXPECT_FALSE(small.contains("KEYECHO resize"));
     EXPECT_TRUE(small.contains("this one has 60x20"));
     // wrapped between words
     t.resize(40, 10);
-    Pane narrow = t.wait_for_text("has 40x10");
+    Pane narrow = t.wait_for([](const Pane& p) { return p.contains("has 40x10") && p.contains("Ctrl-F10 to quit."); });
     const char* lines[] = {"orvanpc: the PC's screen needs a", "terminal of 80x25 characters (80x26 with",
                            "the status line); this one has 40x10.", "Enlarge it, or press Ctrl-F10 to quit."};
     for (int r = 0; r < 4; ++r) EXPECT_EQ(narrow.row(r), lines[r]);
@@ -405,8 +420,7 @@ TEST(Terminal, ACrashOrASignalGivesTheTerminalBack) {
         EXPECT_TRUE(t.capture().contains(c.message)) << c.message;
         EXPECT_EQ(t.capture().contains("KEYECHO crash"), c.screen_kept) << c.message;
         // the machine's programs do not outlive their run (a zombie waiting for its reaper is gone)
-        t.wait_for([&](const Pane&) { return !running(program); });
-        EXPECT_FALSE(running(program)) << program;
+        EXPECT_TRUE(wait_until([&] { return !running(program); })) << program;
     }
 }
 

@@ -130,13 +130,6 @@ void TwoDrivesAndServer::change_everything() const {
     write_file(server() + "/server.toml", read_file(server() + "/server.toml") + "\n[rights]\n'SYS:\\ORVAN' = 31\n");
 }
 
-RunResult orvanpc_killed_at(const std::string& step, const std::vector<std::string>& args, const std::string& machine) {
-    std::vector<std::string> argv{"/usr/bin/env", "ORVANPC_TEST_KILL_AT=" + step, bin_dir() + "/orvanpc", args[0], "-m",
-                                  machine};
-    argv.insert(argv.end(), args.begin() + 1, args.end());
-    return run_host(argv);
-}
-
 std::vector<std::string> leftovers(const std::vector<std::string>& folders) {
     std::vector<std::string> found;
     for (const std::string& f : folders) {

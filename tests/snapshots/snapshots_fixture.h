@@ -42,10 +42,6 @@ public:
     void change_everything() const;
 };
 
-// orvanpc run with ORVANPC_TEST_KILL_AT=step in its environment.
-testing_support::RunResult orvanpc_killed_at(const std::string& step, const std::vector<std::string>& args,
-                                             const std::string& machine);
-
 // Entries beside the folders a restore works on whose names show a restore's copy, and the
 // snapshots' unfinished folders: what a restore or snapshot that was cut short leaves until the
 // next command finishes it.

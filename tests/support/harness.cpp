@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pc/kill_point.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -93,7 +95,10 @@ RunResult run_host(const std::vector<std::string>& argv) {
     return r;
 }
 
-RunResult orvanpc(const std::vector<std::string>& args, const std::string& machine_dir, const std::string& bin) {
+namespace {
+
+std::vector<std::string> orvanpc_argv(const std::vector<std::string>& args, const std::string& machine_dir,
+                                      const std::string& bin) {
     std::vector<std::string> argv{bin + "/orvanpc"};
     if (!args.empty()) argv.push_back(args[0]);
     if (!machine_dir.empty()) {
@@ -101,6 +106,18 @@ RunResult orvanpc(const std::vector<std::string>& args, const std::string& machi
         argv.push_back(machine_dir);
     }
     for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i]);
+    return argv;
+}
+
+}  // namespace
+
+RunResult orvanpc(const std::vector<std::string>& args, const std::string& machine_dir, const std::string& bin) {
+    return run_host(orvanpc_argv(args, machine_dir, bin));
+}
+
+RunResult orvanpc_killed_at(const std::string& step, const std::vector<std::string>& args, const std::string& machine_dir) {
+    std::vector<std::string> argv = orvanpc_argv(args, machine_dir, bin_dir());
+    argv.insert(argv.begin(), {"/usr/bin/env", std::string(pc::KILL_AT_VARIABLE) + "=" + step});
     return run_host(argv);
 }
 

@@ -37,6 +37,9 @@ struct RunResult {
 // machine_dir goes after the command word.
 RunResult orvanpc(const std::vector<std::string>& args, const std::string& machine_dir = "",
                   const std::string& bin = bin_dir());
+// The same with ORVANPC_TEST_KILL_AT=step in its environment (pc/kill_point.h): orvanpc, or a
+// program of the PC, kills itself at that step.
+RunResult orvanpc_killed_at(const std::string& step, const std::vector<std::string>& args, const std::string& machine_dir);
 // Runs any host program with args.
 RunResult run_host(const std::vector<std::string>& argv);
 

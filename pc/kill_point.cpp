@@ -1,4 +1,4 @@
-#include "orvanpc/kill_point.h"
+#include "pc/kill_point.h"
 
 #include <signal.h>
 
@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
-namespace orvanpc {
+namespace pc {
 
 void kill_point(const char* step) {
-    static const char* wanted = std::getenv("ORVANPC_TEST_KILL_AT");
+    static const char* wanted = std::getenv(KILL_AT_VARIABLE);
     if (!wanted || !*wanted) return;
     static std::map<std::string, long> passed;
     std::string w = wanted;
@@ -20,4 +20,4 @@ void kill_point(const char* step) {
     if (name == step && ++passed[name] == at) raise(SIGKILL);
 }
 
-}  // namespace orvanpc
+}  // namespace pc

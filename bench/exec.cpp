@@ -1,6 +1,7 @@
 // Starting a child program through a stub (DOS 4Bh) and waiting for it, against a plain
 // posix_spawn and wait of the same host executable.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -23,12 +24,17 @@ void BM_ExecThroughStub(benchmark::State& state) {
 void BM_PlainSpawnAndWait(benchmark::State& state) {
     std::string exe = *pc::program_executable("PCTEST");
     char* argv[] = {exe.data(), nullptr};
+    // Started outside a machine, the program says so on stderr and ends: its message goes nowhere.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     for (auto _ : state) {
         pid_t pid;
-        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) state.SkipWithError("spawn");
+        if (posix_spawn(&pid, exe.c_str(), &quiet, nullptr, argv, environ) != 0) state.SkipWithError("spawn");
         int st;
         waitpid(pid, &st, 0);
     }
+    posix_spawn_file_actions_destroy(&quiet);
 }
 
 }  // namespace

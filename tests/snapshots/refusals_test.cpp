@@ -99,9 +99,16 @@ TEST(Refusals, WhileTheMachineRuns) {
         RunResult r = m.orvanpc({"snapshot", "--delete", "one"});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_TRUE(exists(m.host("C:\\LOG.TXT")));
+        // nor do stubs go onto the drives the running programs work on
+        r = m.orvanpc({"stubs", "C:\\KIT", "START"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(says(r, "is running: no stubs")) << r.err;
+        EXPECT_FALSE(exists(m.host("C:\\KIT")));
     }
-    EXPECT_FALSE(exists(m.path("snapshots/two")));
+    ASSERT_EQ(m.orvanpc({"stubs", "C:\\KIT", "START"}).status, 0);
+    EXPECT_TRUE(exists(m.host("C:\\KIT\\START.EXE")));
     ASSERT_EQ(m.orvanpc({"restore", "one"}).status, 0);
+    EXPECT_FALSE(exists(m.path("snapshots/two")));
     EXPECT_FALSE(exists(m.host("C:\\LOG.TXT")));
 }
 

@@ -74,10 +74,8 @@ Status FatImage::stat(const DosPath& path, DirEntry& out) {
 // A protected diskette opens for writing, as in DOS; its writes then fail.
 Status FatImage::open(const DosPath& path, OpenFor how, std::unique_ptr<File>& out) {
     Disk d(*volume_);
-    if (Status s = d.load(); !s.ok()) return s;
-    if (path.empty()) return refused(doserr::ACCESS_DENIED);
     Place p;
-    if (Status s = d.locate(path, p); !s.ok()) return s;
+    if (Status s = d.load_and_locate(path, p, doserr::ACCESS_DENIED); !s.ok()) return s;
     if (!p.exists()) return refused(doserr::FILE_NOT_FOUND);
     uint8_t a = entry_attr(p.entry());
     if ((a & attr::DIRECTORY) || (how != OpenFor::read && (a & attr::READ_ONLY))) return refused(doserr::ACCESS_DENIED);
@@ -87,10 +85,8 @@ Status FatImage::open(const DosPath& path, OpenFor how, std::unique_ptr<File>& o
 // An existing file is emptied: its entry first, then its clusters freed.
 Status FatImage::create(const DosPath& path, uint8_t attributes, std::unique_ptr<File>& out) {
     Disk d(*volume_);
-    if (Status s = d.load(); !s.ok()) return s;
-    if (path.empty()) return refused(doserr::ACCESS_DENIED);
     Place p;
-    if (Status s = d.locate(path, p); !s.ok()) return s;
+    if (Status s = d.load_and_locate(path, p, doserr::ACCESS_DENIED); !s.ok()) return s;
     if (p.exists() && (entry_attr(p.entry()) & (attr::DIRECTORY | attr::READ_ONLY))) return refused(doserr::ACCESS_DENIED);
     if (volume_->write_protected) return protected_diskette();
     uint16_t time, date;
@@ -119,10 +115,8 @@ Status FatImage::create(const DosPath& path, uint8_t attributes, std::unique_ptr
 
 Status FatImage::remove(const DosPath& path) {
     Disk d(*volume_);
-    if (Status s = d.load(); !s.ok()) return s;
-    if (path.empty()) return refused(doserr::FILE_NOT_FOUND);
     Place p;
-    if (Status s = d.locate(path, p); !s.ok()) return s;
+    if (Status s = d.load_and_locate(path, p, doserr::FILE_NOT_FOUND); !s.ok()) return s;
     if (!p.exists()) return refused(doserr::FILE_NOT_FOUND);
     if (entry_attr(p.entry()) & (attr::DIRECTORY | attr::READ_ONLY)) return refused(doserr::ACCESS_DENIED);
     if (volume_->write_protected) return protected_diskette();
@@ -163,10 +157,8 @@ Status FatImage::rename(const DosPath& from, const DosPath& to) {
 // The new directory's cluster ("." and ".." in it) and the FAT come before its entry.
 Status FatImage::make_dir(const DosPath& path) {
     Disk d(*volume_);
-    if (Status s = d.load(); !s.ok()) return s;
-    if (path.empty()) return refused(doserr::ACCESS_DENIED);
     Place p;
-    if (Status s = d.locate(path, p); !s.ok()) return s;
+    if (Status s = d.load_and_locate(path, p, doserr::ACCESS_DENIED); !s.ok()) return s;
     if (p.exists()) return refused(doserr::ACCESS_DENIED);
     if (volume_->write_protected) return protected_diskette();
     bool has_room = p.parent.free_entry() != NONE;
@@ -187,10 +179,8 @@ Status FatImage::make_dir(const DosPath& path) {
 
 Status FatImage::remove_dir(const DosPath& path) {
     Disk d(*volume_);
-    if (Status s = d.load(); !s.ok()) return s;
-    if (path.empty()) return refused(doserr::ACCESS_DENIED);
     Place p;
-    if (Status s = d.locate(path, p); !s.ok()) return s;
+    if (Status s = d.load_and_locate(path, p, doserr::ACCESS_DENIED); !s.ok()) return s;
     if (!p.exists() || !is_dir(p.entry())) return refused(doserr::PATH_NOT_FOUND);
     if (volume_->write_protected) return protected_diskette();
     Dir inside;
@@ -205,10 +195,8 @@ Status FatImage::remove_dir(const DosPath& path) {
 
 Status FatImage::set_attributes(const DosPath& path, uint8_t attributes) {
     Disk d(*volume_);
-    if (Status s = d.load(); !s.ok()) return s;
-    if (path.empty()) return refused(doserr::ACCESS_DENIED);
     Place p;
-    if (Status s = d.locate(path, p); !s.ok()) return s;
+    if (Status s = d.load_and_locate(path, p, doserr::ACCESS_DENIED); !s.ok()) return s;
     if (!p.exists()) return refused(doserr::FILE_NOT_FOUND);
     if (volume_->write_protected) return protected_diskette();
     p.entry()[11] = uint8_t((attributes & KEPT_ATTRIBUTES) | (entry_attr(p.entry()) & attr::DIRECTORY));
@@ -275,10 +263,8 @@ Status FatImage::set_label(const std::string& label) {
 
 Status FatImage::set_entry_time(const DosPath& path, uint16_t time, uint16_t date) {
     Disk d(*volume_);
-    if (Status s = d.load(); !s.ok()) return s;
-    if (path.empty()) return refused(doserr::ACCESS_DENIED);
     Place p;
-    if (Status s = d.locate(path, p); !s.ok()) return s;
+    if (Status s = d.load_and_locate(path, p, doserr::ACCESS_DENIED); !s.ok()) return s;
     if (!p.exists()) return refused(doserr::FILE_NOT_FOUND);
     if (volume_->write_protected) return protected_diskette();
     put16(p.entry() + 22, time);

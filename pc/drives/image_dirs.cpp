@@ -53,6 +53,12 @@ Status Disk::open_dir(const DosPath& path, Dir& out) {
 }
 
 // A path that is not the root: its directory, and its entry when there is one.
+Status Disk::load_and_locate(const DosPath& path, Place& p, uint8_t root_refusal) {
+    if (Status s = load(); !s.ok()) return s;
+    if (path.empty()) return refused(root_refusal);
+    return locate(path, p);
+}
+
 Status Disk::locate(const DosPath& path, Place& p) {
     if (Status s = read_dir(0, p.parent); !s.ok()) return s;
     for (size_t k = 0;; ++k) {

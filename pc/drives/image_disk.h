@@ -102,6 +102,9 @@ struct Disk {
     Status put_entry(Dir& d, size_t i);
     Status open_dir(const DosPath& path, Dir& out);
     Status locate(const DosPath& path, Place& p);
+    // The image loaded and the entry of a path below the root found (or the place for it): what
+    // every operation on a named entry begins with. The root itself is refused with root_refusal.
+    Status load_and_locate(const DosPath& path, Place& p, uint8_t root_refusal);
     Status room_for_entry(Dir& d, size_t& index);
     Status drop_long_name(Dir& d, size_t i);
     Status delete_entry(Dir& d, size_t i);

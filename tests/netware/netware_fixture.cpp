@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "tests/support/dos_calls.h"
+
 namespace netware_test {
 
 using pc::DATA_SEGMENT;
@@ -9,10 +11,8 @@ using testing_support::write_file;
 
 namespace {
 
-constexpr uint16_t NAME_AT = 0x0000;
 constexpr uint16_t REQUEST_AT = 0x2000;
 constexpr uint16_t REPLY_AT = 0x3000;
-constexpr uint16_t BUFFER_AT = 0x4000;
 
 pc::Memory& mem() { return pc::machine().mem; }
 
@@ -115,52 +115,22 @@ pc::Regs NetwareTest::directory_handle(uint16_t drive_index) {
 }
 
 std::string NetwareTest::dos_type(const std::string& name) {
-    mem().write_asciiz(DATA_SEGMENT, NAME_AT, name);
-    pc::Regs r;
-    r.ax = 0x3D00;
-    r.ds = DATA_SEGMENT;
-    r.dx = NAME_AT;
-    r = call(r);
-    if (r.carry()) return "error " + std::to_string(r.ax);
-    uint16_t handle = r.ax;
-    pc::Regs rd;
-    rd.ax = 0x3F00;
-    rd.bx = handle;
-    rd.cx = 4096;
-    rd.ds = DATA_SEGMENT;
-    rd.dx = BUFFER_AT;
-    rd = call(rd);
-    std::string bytes(rd.carry() ? 0 : rd.ax, '\0');
-    mem().read(DATA_SEGMENT, BUFFER_AT, bytes.data(), bytes.size());
-    pc::Regs c;
-    c.ax = 0x3E00;
-    c.bx = handle;
-    call(c);
-    return rd.carry() ? "error " + std::to_string(rd.ax) : bytes;
+    dos_calls::Calls dos;
+    dos_calls::Result opened = dos.open(name, 0);
+    if (!opened.ok()) return "error " + std::to_string(opened.error());
+    std::string bytes;
+    dos_calls::Result got = dos.read(opened.r.ax, 4096, &bytes);
+    dos.close(opened.r.ax);
+    return got.ok() ? bytes : "error " + std::to_string(got.error());
 }
 
 uint16_t NetwareTest::dos_write(const std::string& name, const std::string& text) {
-    mem().write_asciiz(DATA_SEGMENT, NAME_AT, name);
-    pc::Regs r;
-    r.ax = 0x3C00;
-    r.ds = DATA_SEGMENT;
-    r.dx = NAME_AT;
-    r = call(r);
-    if (r.carry()) return r.ax;
-    uint16_t handle = r.ax;
-    mem().write(DATA_SEGMENT, BUFFER_AT, text.data(), text.size());
-    pc::Regs w;
-    w.ax = 0x4000;
-    w.bx = handle;
-    w.cx = uint16_t(text.size());
-    w.ds = DATA_SEGMENT;
-    w.dx = BUFFER_AT;
-    w = call(w);
-    pc::Regs c;
-    c.ax = 0x3E00;
-    c.bx = handle;
-    call(c);
-    return w.carry() ? w.ax : 0;
+    dos_calls::Calls dos;
+    dos_calls::Result made = dos.create(name);
+    if (!made.ok()) return made.error();
+    dos_calls::Result put = dos.write(made.r.ax, text);
+    dos.close(made.r.ax);
+    return put.error();
 }
 
 pc::Regs NetwareTest::free_space(char letter) {
